@@ -1,0 +1,39 @@
+#include "backend/headless/HeadlessPlatform.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "backend/sqlite/SettingsSqlite.h"
+#include "platform/log.h"
+
+namespace bs {
+
+HeadlessRuntime MakeHeadlessRuntime(const std::string& dataDir, uint64_t seed) {
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    if (ec) Log("Cannot create the data folder " + dataDir + ": " + ec.message());
+
+    HeadlessRuntime out;
+    auto audio = std::make_unique<AudioHeadless>();
+    auto host = std::make_unique<HostHeadless>();
+    auto device = std::make_unique<DeviceHeadless>();
+    auto ads = std::make_unique<AdsSdkHeadless>();
+    out.audio = audio.get();
+    out.host = host.get();
+    out.device = device.get();
+    out.ads = ads.get();
+
+    Platform p;
+    p.settings = std::make_unique<Settings>(SettingsSqlite::Open(dataDir + "/settings.db"));
+    p.audio = std::move(audio);
+    p.host = std::move(host);
+    p.device = std::move(device);
+    p.ads = std::move(ads);
+    out.runtime = std::make_unique<Runtime>(std::move(p));
+    out.runtime->random().Seed(seed);
+    out.host->Attach(out.runtime.get());
+    out.device->Attach(out.runtime.get());
+    return out;
+}
+
+}  // namespace bs

@@ -1,0 +1,27 @@
+#pragma once
+// Composes a runtime over the headless backends: real SQLite settings in a data
+// folder, recording audio, host, device and advert SDK.
+#include <memory>
+#include <string>
+
+#include "backend/headless/AdsSdkHeadless.h"
+#include "backend/headless/AudioHeadless.h"
+#include "backend/headless/DeviceHeadless.h"
+#include "backend/headless/HostHeadless.h"
+#include "platform/runtime.h"
+
+namespace bs {
+
+struct HeadlessRuntime {
+    std::unique_ptr<Runtime> runtime;
+    // The backends, owned by the runtime.
+    AudioHeadless* audio = nullptr;
+    HostHeadless* host = nullptr;
+    DeviceHeadless* device = nullptr;
+    AdsSdkHeadless* ads = nullptr;
+};
+
+// The settings live in dataDir/settings.db; the folder is created if needed.
+HeadlessRuntime MakeHeadlessRuntime(const std::string& dataDir, uint64_t seed);
+
+}  // namespace bs

@@ -1,0 +1,36 @@
+#pragma once
+// Recording host application: keeps every call; answers item queries from a table
+// when one is set (method -> value passed back to the named object's callback).
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/host_app.h"
+
+namespace bs {
+
+class Runtime;
+
+class HostHeadless : public HostApp {
+public:
+    struct CallRecord {
+        std::string method;
+        std::vector<std::string> args;
+    };
+    bool Call(std::string_view method, const std::vector<std::string>& args) override;
+
+    const std::vector<CallRecord>& calls() const { return calls_; }
+    // Methods called since the last call, then forgets them.
+    std::vector<CallRecord> TakeCalls();
+    // Answers a query method ("SetPolicy") by calling back with `value` at once.
+    void AnswerQuery(std::string method, std::string value) { answers_[std::move(method)] = std::move(value); }
+    void Attach(Runtime* rt) { rt_ = rt; }
+
+private:
+    Runtime* rt_ = nullptr;
+    std::vector<CallRecord> calls_;
+    size_t takenFrom_ = 0;
+    std::map<std::string, std::string, std::less<>> answers_;
+};
+
+}  // namespace bs

@@ -1,0 +1,76 @@
+#pragma once
+// A headless runtime with a seeded random source and a temporary data folder.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "backend/headless/HeadlessPlatform.h"
+#include "content/Content.h"
+#include "platform/log.h"
+#include "platform/runtime.h"
+#include "platform/ui.h"
+
+namespace bs::test {
+
+inline std::string MakeTempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "beltsmash-test-XXXXXX").string();
+    char* made = mkdtemp(tmpl.data());
+    return made ? std::string(made) : std::string();
+}
+
+class RuntimeFixture : public ::testing::Test {
+protected:
+    static constexpr float kFrame = 1.0f / 60.0f;
+
+    void SetUp() override {
+        DebugLog::SetQuiet(true);
+        dataDir = MakeTempDir();
+        ASSERT_FALSE(dataDir.empty());
+        Boot();
+    }
+    void TearDown() override {
+        h = {};
+        std::error_code ec;
+        std::filesystem::remove_all(dataDir, ec);
+        DebugLog::SetQuiet(false);
+    }
+
+    // A fresh application over the same data folder (a relaunch).
+    void Boot(uint64_t seed = 1) {
+        if (h.runtime) h.runtime->Shutdown();
+        h = {};
+        h = MakeHeadlessRuntime(dataDir, seed);
+        if (withContent) RegisterContent(*h.runtime);
+    }
+
+    Runtime& rt() { return *h.runtime; }
+    void LoadScene(const std::string& name) { ASSERT_TRUE(rt().LoadSceneNow(name)) << name; }
+    void StepFrames(int n) {
+        for (int i = 0; i < n; ++i) rt().Frame(kFrame);
+    }
+    // Runs whole frames until `seconds` of unscaled time have passed.
+    void Advance(float seconds) { StepFrames(static_cast<int>(std::ceil(seconds / kFrame - 1e-4f))); }
+
+    // Press, one frame, then release with its click, one frame: as the driver does.
+    bool Press(const std::string& objectName) {
+        GameObject* o = rt().Find(objectName);
+        Button* b = o ? o->GetComponent<Button>() : nullptr;
+        if (!b) return false;
+        b->Press();
+        StepFrames(1);
+        b->Release(true);
+        StepFrames(1);
+        return true;
+    }
+
+    std::vector<std::string> Heard() { return h.audio->TakeHeard(); }
+
+    bool withContent = true;
+    std::string dataDir;
+    HeadlessRuntime h;
+};
+
+}  // namespace bs::test
