@@ -57,11 +57,12 @@ protected:
     // Press, one frame, then release with its click, one frame: as the driver does.
     bool Press(const std::string& objectName) {
         GameObject* o = rt().Find(objectName);
-        Button* b = o ? o->GetComponent<Button>() : nullptr;
+        Ref<Button> b = o ? o->GetComponent<Button>() : nullptr;
         if (!b) return false;
         b->Press();
         StepFrames(1);
-        b->Release(true);
+        // The press may have left the scene.
+        if (b) b->Release(true);
         StepFrames(1);
         return true;
     }

@@ -15,12 +15,13 @@ constexpr int kAsyncLoadFrames = 3;
 constexpr float kActivationMark = 0.9f;
 }  // namespace
 
-double RoutineGameTime(Runtime& rt) { return rt.time.time; }
-double RoutineRealTime(Runtime& rt) { return rt.time.unscaledTime; }
+double RoutineGameTime(Runtime& rt) { return rt.gameTime(); }
+double RoutineRealTime(Runtime& rt) { return rt.unscaledTimeExact(); }
 int64_t RoutineFrame(Runtime& rt) { return rt.time.frameCount; }
 
 Runtime::Runtime(Platform platform) : platform_(std::move(platform)), ui_(std::make_unique<UiSystem>(*this)) {
     if (!platform_.host) platform_.host = std::make_unique<NoHostApp>();
+    if (!platform_.settings) platform_.settings = std::make_unique<Settings>(nullptr);
     // A new runtime is a new application: class-wide state starts over.
     ClassWideRegistry::ResetAll();
 }
@@ -173,12 +174,12 @@ void Runtime::ReparentObject(GameObject& child, Transform* newParent) {
 
 void Runtime::Destroy(GameObject* object, float delay) {
     if (!object || object->removed_) return;
-    removals_.push_back({Ref<GameObject>(object), {}, time.time + std::max(0.0f, delay)});
+    removals_.push_back({Ref<GameObject>(object), {}, gameTime_ + std::max(0.0f, delay)});
 }
 
 void Runtime::Destroy(Component* component) {
     if (!component || component->removed_) return;
-    removals_.push_back({{}, Ref<Component>(component), time.time});
+    removals_.push_back({{}, Ref<Component>(component), gameTime_});
 }
 
 void Runtime::DestroyImmediate(GameObject* object) {
@@ -326,38 +327,28 @@ void Runtime::RegisterTemplate(std::string path, TemplateBuilder builder) {
 bool Runtime::HasTemplate(std::string_view path) const { return templates_.find(path) != templates_.end(); }
 
 GameObject* Runtime::Instantiate(std::string_view path, Transform* parent) {
-    auto it = templates_.find(path);
-    if (it == templates_.end()) {
-        Log("Instantiate: no template at '" + std::string(path) + "'");
-        return nullptr;
-    }
-    auto builder = it->second;
-    BeginConstruction();
-    GameObject* root = builder(*this);
-    if (root) {
-        root->name += "(Clone)";
-        if (parent) root->transform_.SetParent(parent, false);
-    } else {
-        Log("Instantiate: template '" + std::string(path) + "' built nothing");
-    }
-    EndConstruction();
-    return root && !root->removed_ ? root : nullptr;
+    return InstantiateAt(path, parent, nullptr, nullptr);
 }
 
 GameObject* Runtime::Instantiate(std::string_view path, Vector3 position, Quaternion rotation, Transform* parent) {
+    return InstantiateAt(path, parent, &position, &rotation);
+}
+
+GameObject* Runtime::InstantiateAt(std::string_view path, Transform* parent, const Vector3* position,
+                                   const Quaternion* rotation) {
     auto it = templates_.find(path);
     if (it == templates_.end()) {
         Log("Instantiate: no template at '" + std::string(path) + "'");
         return nullptr;
     }
-    auto builder = it->second;
+    auto builder = it->second;  // a builder may register more templates
     BeginConstruction();
     GameObject* root = builder(*this);
     if (root) {
         root->name += "(Clone)";
         if (parent) root->transform_.SetParent(parent, false);
-        root->transform_.SetPosition(position);
-        root->transform_.SetRotation(rotation);
+        if (position) root->transform_.SetPosition(*position);
+        if (rotation) root->transform_.SetRotation(*rotation);
     } else {
         Log("Instantiate: template '" + std::string(path) + "' built nothing");
     }
@@ -369,7 +360,7 @@ GameObject* Runtime::Instantiate(std::string_view path, Vector3 position, Quater
 
 void Runtime::ScheduleStep(Component& owner, std::string name, float delay, std::function<void()> step) {
     if (owner.removed_) return;
-    steps_.push_back({Ref<Component>(&owner), &owner, std::move(name), static_cast<double>(time.time) + delay,
+    steps_.push_back({Ref<Component>(&owner), &owner, std::move(name), gameTime_ + delay,
                       time.frameCount, nextStepSeq_++, std::move(step)});
 }
 
@@ -384,7 +375,7 @@ bool Runtime::HasStep(const Component& owner, std::string_view name) const {
 }
 
 void Runtime::RunTimedSteps() {
-    const double now = time.time + kTimeEps;
+    const double now = gameTime_ + kTimeEps;
     const int64_t frame = time.frameCount;
     for (;;) {
         // The earliest due step that was not scheduled in this frame.
@@ -446,8 +437,8 @@ void Runtime::RunRoutines() {
         bool ready = false;
         switch (w.kind) {
             case RoutineWait::Kind::Frame: ready = true; break;
-            case RoutineWait::Kind::Seconds: ready = time.time + kTimeEps >= w.until; break;
-            case RoutineWait::Kind::RealSeconds: ready = time.unscaledTime + kTimeEps >= w.until; break;
+            case RoutineWait::Kind::Seconds: ready = gameTime_ + kTimeEps >= w.until; break;
+            case RoutineWait::Kind::RealSeconds: ready = unscaledTime_ + kTimeEps >= w.until; break;
             case RoutineWait::Kind::Until: ready = !w.condition || w.condition(); break;
         }
         if (!ready || !routines_[i].owner) continue;
@@ -513,7 +504,7 @@ void Runtime::RunUpdates() {
 }
 
 void Runtime::RunRemovals() {
-    const double now = time.time + kTimeEps;
+    const double now = gameTime_ + kTimeEps;
     for (size_t guard = 0; guard < 16; ++guard) {
         std::vector<PendingRemoval> due;
         for (auto it = removals_.begin(); it != removals_.end();) {
@@ -586,9 +577,11 @@ void Runtime::Frame(float unscaledDeltaTime) {
     ++time.frameCount;
     time.unscaledDeltaTime = unscaledDeltaTime;
     time.deltaTime = scaled;
-    time.time += scaled;
-    time.unscaledTime += unscaledDeltaTime;
-    clock_.SetElapsed(time.unscaledTime);
+    gameTime_ += scaled;
+    unscaledTime_ += unscaledDeltaTime;
+    time.time = static_cast<float>(gameTime_);
+    time.unscaledTime = static_cast<float>(unscaledTime_);
+    clock_.SetElapsed(unscaledTime_);
 
     // 1. input and interface events
     input_.Apply(pendingInput_);
@@ -632,7 +625,7 @@ void Runtime::Frame(float unscaledDeltaTime) {
     }
 
     // 7. commit and clean up
-    platform_.settings->Commit();
+    if (platform_.settings) platform_.settings->Commit();
     FreeRemoved();
 }
 
@@ -658,7 +651,7 @@ void Runtime::Shutdown() {
             Component* c = o->components_[i].get();
             if (!c->removed_ && c->awakened_) c->OnApplicationQuit();
         }
-    platform_.settings->Commit();
+    if (platform_.settings) platform_.settings->Commit();
     shutDown_ = true;
 }
 

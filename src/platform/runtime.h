@@ -155,6 +155,10 @@ public:
     // Sends OnApplicationQuit and commits the settings.
     void Shutdown();
 
+    // Exact game and unscaled time in seconds.
+    double gameTime() const { return gameTime_; }
+    double unscaledTimeExact() const { return unscaledTime_; }
+
     // Internal: used by components, objects and routines.
     void ComponentAttached(Component& c);
     void ComponentEnabledChanged(Component& c, bool enabled);
@@ -198,6 +202,8 @@ private:
     void RunRemovals();
     void AdvanceAsyncLoads();
     void ReplaceScene(const std::string& name);
+    GameObject* InstantiateAt(std::string_view path, Transform* parent, const Vector3* position,
+                              const Quaternion* rotation);
     void RemoveNow(GameObject& o);
     void RemoveComponentNow(Component& c);
     void StopRoutinesOf(GameObject& o);
@@ -239,6 +245,9 @@ private:
     bool sceneRequested_ = false;
     std::vector<std::shared_ptr<AsyncOperation>> asyncLoads_;
 
+    // Time is summed in double so long runs do not drift; Time holds the float view.
+    double gameTime_ = 0;
+    double unscaledTime_ = 0;
     double physicsAccumulator_ = 0;
     bool inFixedStep_ = false;
     bool quitRequested_ = false;
@@ -273,6 +282,24 @@ std::vector<T*> Runtime::FindObjectsOfType() const {
         if (!o->removed_ && o->activeInHierarchy())
             for (auto* c : o->GetComponents<T>()) out.push_back(c);
     return out;
+}
+
+}  // namespace bs
+
+namespace bs {
+
+// For components that serve the whole application: the first copy takes the slot and
+// survives scene changes; a later copy removes its own object at once. True for the
+// copy that stays.
+template <class T, class Slot>
+bool KeepFirstCopy(T& self, Slot& slot) {
+    if (slot && slot.get() != &self) {
+        self.runtime().DestroyImmediate(&self.gameObject());
+        return false;
+    }
+    slot = &self;
+    self.runtime().DontDestroyOnLoad(&self.gameObject());
+    return true;
 }
 
 }  // namespace bs

@@ -3,11 +3,13 @@
 // cache; the writes of one frame reach storage together in Commit(), called at the end
 // of every frame and before the game quits.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -67,6 +69,7 @@ private:
     // Last change per key in this frame, in first-change order.
     std::unordered_map<std::string, size_t, Hash, std::equal_to<>> pendingIndex_;
     std::vector<SettingChange> pending_;
+    int failedCommits_ = 0;
 };
 
 }  // namespace bs

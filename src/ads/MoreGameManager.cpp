@@ -1,0 +1,7 @@
+#include "ads/MoreGameManager.h"
+
+namespace bs {
+
+MoreGameManager::MoreGameManager() : HostClickItem("SetMoreGame", "setMoreGame", "MoreGame") {}
+
+}  // namespace bs

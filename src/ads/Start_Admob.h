@@ -1,0 +1,58 @@
+#pragma once
+// The game's side of the advertising SDK: the interstitial hand-off on scene changes.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/ads_sdk.h"
+#include "platform/scene.h"
+
+namespace bs {
+
+class Start_Admob : public Component {
+public:
+    enum class AdPosition : int32_t { Top, Bottom };
+    struct AdSize {
+        int width = 320;  // the SDK's standard banner, in density-independent pixels
+        int height = 50;
+    };
+
+    static inline InstanceSlot<Start_Admob> Instance{"Start_Admob"};
+
+    // Ad units, set by the scene from the deployment settings.
+    std::string id_banner_android;
+    std::string id_inter_android;
+    std::string id_android_reward;
+    std::string id_banner_ios;
+    std::string id_inter_ios;
+    std::string id_ios_reward;
+    std::string adUnitId_reward;
+
+    std::unique_ptr<InterstitialAd> interstitial;  // none unless one is created
+    AdPosition BannerAdPosition = AdPosition::Bottom;
+    AdSize BanerSize;
+    bool AdmobActive = true;  // master switch for interstitials; only ever goes false
+    int TimerShowInter = 130;
+    // Game time (seconds since start) of the last interstitial shown.
+    static inline ClassWide<float> m_Time{0.0f};
+
+    void Awake() override;
+    void Start() override;
+
+    // Hand-offs from the scene loader: both end by loading Status_Scene::scene_forLoad.
+    void ShowInter_time();
+    void Show_Inter_default();
+    void TEST_Show_Inter_default();
+    void DisableAdmob();
+    void Request_Laod_new_Inter();
+    bool RewardVideoIsLoaded() const;
+    void Start_Go();
+
+    void Fields(FieldVisitor& v) override;
+
+private:
+    void LogInterstitialState(const std::string& first, const char* second) const;
+    void LoadPendingScene();
+};
+
+}  // namespace bs

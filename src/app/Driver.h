@@ -1,0 +1,98 @@
+#pragma once
+// The headless driver: a script of commands, one a line, played against a headless
+// runtime at a fixed frame of 1/60 s.
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "backend/headless/HeadlessPlatform.h"
+#include "platform/math.h"
+#include "platform/settings.h"
+#include "platform/ui.h"
+
+namespace bs {
+
+inline constexpr float kDriverFrame = 1.0f / 60.0f;
+
+// Exit codes of the game's command line.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitCommandFailed = 1;
+inline constexpr int kExitUsage = 2;  // bad option, bad script line, unknown start scene
+
+struct ScriptCommand {
+    enum class Kind {
+        Wait, Frames, Press, Hold, Release, Tap, Drag, KeyBack, FocusLost, FocusGained,
+        Load, PrefSet, PrefDelete, HostCallback, Dump, Screenshot, Quit
+    };
+    Kind kind = Kind::Dump;
+    int line = 0;
+    int64_t frames = 0;               // wait, frames, drag
+    std::vector<float> points;        // tap: x y; drag: x1 y1 x2 y2 (fractions of the screen)
+    std::string name;                 // object, scene, key or file
+    std::string method;               // host callback
+    std::string value;                // host callback
+    std::optional<SettingValue> pref; // pref set
+};
+
+struct ScriptError {
+    int line = 0;
+    std::string message;  // names the line: "line 3: ..."
+};
+
+// One line: a command, nothing (blank or comment), or an error.
+struct ParsedLine {
+    std::optional<ScriptCommand> command;
+    std::optional<ScriptError> error;
+};
+ParsedLine ParseScriptLine(std::string_view line, int lineNumber);
+
+// A whole script; stops at the first bad line.
+struct ParsedScript {
+    std::vector<ScriptCommand> commands;
+    std::optional<ScriptError> error;
+};
+ParsedScript ParseScript(std::string_view text);
+
+// Plays commands against a runtime, feeding input before every frame.
+class ScriptRunner {
+public:
+    enum class Outcome { Continue, Stop, Failed };
+
+    ScriptRunner(HeadlessRuntime& h, std::ostream& out) : h_(h), out_(out) {}
+    Outcome Run(const ScriptCommand& c);
+    // Writes one JSON line and flushes it.
+    void Dump();
+    bool gameQuit() const;
+
+private:
+    // One frame with this input; false once the game has asked to quit.
+    bool Step(InputSample sample);
+    bool Idle(int64_t frames);
+    InputSample Neutral() const;
+    Outcome Fail(const ScriptCommand& c, const std::string& why);
+
+    HeadlessRuntime& h_;
+    std::ostream& out_;
+    Vector2 pointer_;
+    std::vector<Ref<Button>> held_;  // pressed by `hold`, waiting for `release`
+};
+
+struct DriverOptions {
+    std::string dataDir;
+    uint64_t seed = 0;
+    std::string scene;       // empty: the launch from the consent scene
+    std::string scriptPath;  // empty: no script; "-": standard input, line by line
+    bool dumpAtEnd = false;
+    std::optional<std::chrono::system_clock::time_point> now;
+    Vector2 screen{1080, 1920};
+};
+
+// Runs the game headless and returns the exit code. Dumps go to `out`; messages go to
+// the debug log (standard error and <dataDir>/beltsmash.log).
+int RunDriver(const DriverOptions& options, std::istream& in, std::ostream& out);
+
+}  // namespace bs

@@ -1,0 +1,182 @@
+// The game's command line.
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include "app/Driver.h"
+#include "platform/time.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: beltsmash [--headless] [--data-dir DIR] [--seed N] [--scene NAME] [--script FILE|-]\n"
+    "                 [--dump] [--now TIME] [--screen WxH]\n"
+    "  --headless       run without a window, a fixed frame of 1/60 s, as fast as possible\n"
+    "  --data-dir DIR   settings and log folder (default $XDG_DATA_HOME/beltsmash or\n"
+    "                   ~/.local/share/beltsmash); created if missing\n"
+    "  --seed N         random seed, 0 to 2^64-1 (default: a fresh one, printed on stderr)\n"
+    "  --scene NAME     start in NAME with the application-wide components, not at consent\n"
+    "  --script FILE    commands, one a line; '-' reads them from standard input as they come\n"
+    "  --dump           print one JSON dump when the run ends\n"
+    "  --now TIME       fix the local clock at an ISO 8601 moment, e.g. 2026-12-18T00:00:00Z\n"
+    "  --screen WxH     screen size in pixels (default 1080x1920)\n";
+
+struct CommandLine {
+    bs::DriverOptions options;
+    bool headless = false;
+    bool seeded = false;
+    bool help = false;
+};
+
+void Complain(const std::string& why) {
+    std::fprintf(stderr, "beltsmash: %s\n%s", why.c_str(), kUsage);
+}
+
+template <class Int>
+std::optional<Int> ParseInteger(std::string_view s) {
+    Int v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+    return v;
+}
+
+std::optional<bs::Vector2> ParseScreen(std::string_view s) {
+    size_t x = s.find('x');
+    if (x == std::string_view::npos) return std::nullopt;
+    auto w = ParseInteger<int>(s.substr(0, x));
+    auto h = ParseInteger<int>(s.substr(x + 1));
+    if (!w || !h || *w <= 0 || *h <= 0) return std::nullopt;
+    return bs::Vector2{static_cast<float>(*w), static_cast<float>(*h)};
+}
+
+std::string DefaultDataDir() {
+    // A relative XDG_DATA_HOME is invalid and ignored.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg && xdg[0] == '/') return std::string(xdg) + "/beltsmash";
+    const char* home = std::getenv("HOME");
+    if (home && home[0]) return std::string(home) + "/.local/share/beltsmash";
+    std::fprintf(stderr, "beltsmash: neither XDG_DATA_HOME nor HOME is set; using ./beltsmash-data\n");
+    return "beltsmash-data";
+}
+
+// False with a message on a bad command line.
+bool Parse(int argc, char** argv, CommandLine& cl) {
+    bool dataDirGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string_view name = arg;
+        std::optional<std::string_view> inlineValue;
+        if (arg.starts_with("--")) {
+            size_t eq = arg.find('=');
+            if (eq != std::string_view::npos) {
+                name = arg.substr(0, eq);
+                inlineValue = arg.substr(eq + 1);
+            }
+        }
+        auto value = [&]() -> std::optional<std::string_view> {
+            if (inlineValue) return inlineValue;
+            if (i + 1 >= argc) return std::nullopt;
+            return std::string_view(argv[++i]);
+        };
+        auto flag = [&](bool& target) {
+            if (inlineValue) {
+                Complain(std::string(name) + " takes no value");
+                return false;
+            }
+            target = true;
+            return true;
+        };
+        auto missing = [&] {
+            Complain(std::string(name) + " needs a value");
+            return false;
+        };
+
+        if (name == "--help" || name == "-h") {
+            if (!flag(cl.help)) return false;
+        } else if (name == "--headless") {
+            if (!flag(cl.headless)) return false;
+        } else if (name == "--dump") {
+            if (!flag(cl.options.dumpAtEnd)) return false;
+        } else if (name == "--data-dir") {
+            auto v = value();
+            if (!v) return missing();
+            if (v->empty()) {
+                Complain("--data-dir must not be empty");
+                return false;
+            }
+            cl.options.dataDir = std::string(*v);
+            dataDirGiven = true;
+        } else if (name == "--seed") {
+            auto v = value();
+            if (!v) return missing();
+            auto seed = ParseInteger<uint64_t>(*v);
+            if (!seed) {
+                Complain("--seed " + std::string(*v) + " is not a whole number from 0 to 2^64-1");
+                return false;
+            }
+            cl.options.seed = *seed;
+            cl.seeded = true;
+        } else if (name == "--scene") {
+            auto v = value();
+            if (!v) return missing();
+            cl.options.scene = std::string(*v);
+        } else if (name == "--script") {
+            auto v = value();
+            if (!v) return missing();
+            if (v->empty()) {
+                Complain("--script needs a file, or - for standard input");
+                return false;
+            }
+            cl.options.scriptPath = std::string(*v);
+        } else if (name == "--now") {
+            auto v = value();
+            if (!v) return missing();
+            auto moment = bs::ParseIsoMoment(std::string(*v).c_str());
+            if (!moment) {
+                Complain("--now " + std::string(*v) + " is not an ISO 8601 moment such as 2026-12-18T00:00:00Z");
+                return false;
+            }
+            cl.options.now = *moment;
+        } else if (name == "--screen") {
+            auto v = value();
+            if (!v) return missing();
+            auto screen = ParseScreen(*v);
+            if (!screen) {
+                Complain("--screen " + std::string(*v) + " is not WIDTHxHEIGHT in pixels, such as 1080x1920");
+                return false;
+            }
+            cl.options.screen = *screen;
+        } else {
+            Complain("unknown option " + std::string(arg));
+            return false;
+        }
+    }
+    if (!dataDirGiven) cl.options.dataDir = DefaultDataDir();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine cl;
+    if (!Parse(argc, argv, cl)) return bs::kExitUsage;
+    if (cl.help) {
+        std::fputs(kUsage, stdout);
+        return bs::kExitOk;
+    }
+    if (!cl.seeded) {
+        std::random_device entropy;
+        cl.options.seed = (static_cast<uint64_t>(entropy()) << 32) ^ entropy();
+        std::fprintf(stderr, "beltsmash: seed %llu\n", static_cast<unsigned long long>(cl.options.seed));
+    }
+
+    // The one place that picks the front end.
+    if (!cl.headless)
+        std::fprintf(stderr, "beltsmash: the windowed game is not built yet; running headless\n");
+    return bs::RunDriver(cl.options, std::cin, std::cout);
+}

@@ -1,0 +1,108 @@
+#include "content/Content.h"
+
+#include <string>
+#include <vector>
+
+#include "ads/AdsContent.h"
+#include "platform/audio.h"
+#include "platform/runtime.h"
+#include "platform/ui.h"
+#include "run/GameModesController.h"
+#include "run/InitController.h"
+#include "run/QRT_ScenesLoader.h"
+#include "services/SoundController.h"
+#include "services/StoredKeys.h"
+
+namespace bs {
+namespace {
+
+std::vector<ClipRef> Family(const std::string& name, int size) {
+    std::vector<ClipRef> out;
+    for (int i = 0; i < size; ++i) out.push_back(MakeClip(name + "[" + std::to_string(i) + "]"));
+    return out;
+}
+
+void BuildSoundController(Runtime& rt) {
+    GameObject* root = rt.CreateObject("SoundController");
+    auto* sound = root->AddComponent<SoundController>();
+
+    auto* effects = rt.CreateObject("AudioSource", root)->AddComponent<AudioSource>();
+    auto* music = rt.CreateObject("MusicSource", root)->AddComponent<AudioSource>();
+    music->clip = MakeClip("music", 96.0f);
+    music->loop = true;
+    music->playOnAwake = true;
+    // The kept controller switches the music on when it starts; a copy that removes
+    // itself never gets that far.
+    music->SetEnabled(false);
+    sound->audioSource = effects;
+    sound->musickSource = music;
+
+    sound->wipeSound = MakeClip("wipeSound");
+    sound->kickSound = MakeClip("kickSound");
+    sound->stumpSound = MakeClip("stumpSound");
+    sound->clockSound = MakeClip("clockSound");
+    sound->dynamiteSound = MakeClip("dynamiteSound");
+    sound->explosionSound = MakeClip("explosionSound", 1.2f);
+    sound->centerBonusSound = MakeClip("centerBonusSound");
+    sound->errorSound = MakeClip("errorSound");
+    sound->buttonClickSound = MakeClip("buttonClickSound", 0.1f);
+    sound->sawSound = MakeClip("sawSound", 0.8f);
+    sound->besidePickerSound = MakeClip("besidePickerSound");
+    sound->axeMissSound = MakeClip("axeMissSound");
+    sound->hitSneakersSound = MakeClip("hitSneakersSound");
+    sound->unlockIslandSound = MakeClip("unlockIslandSound", 1.0f);
+    sound->fastBugSound = MakeClip("fastBugSound");
+    sound->watermelonSound = MakeClip("watermelonSound");
+
+    sound->dishesSoungs = Family("dishesSoungs", 4);
+    sound->pickersSoungs = Family("pickersSoungs", 3);
+    sound->nailsSoungs = Family("nailsSoungs", 3);
+    sound->chopSoungs = Family("chopSoungs", 4);
+    sound->bugsSound = Family("bugsSound", 3);
+    sound->banksSound = Family("banksSound", 3);
+    sound->loseSoungs = Family("loseSoungs", 6);  // one per mode scene "Level_1".."Level_6"
+
+    sound->soundsSprites = {MakeSprite("sound_on"), MakeSprite("sound_off")};
+    sound->musicSprites = {MakeSprite("music_on"), MakeSprite("music_off")};
+}
+
+void BuildInitScene(Runtime& rt) {
+    rt.CreateObject("InitController")->AddComponent<InitController>();
+    BuildPersistentServices(rt);
+}
+
+// Stands in for the main menu until the menu itself is built.
+void BuildMainMenu(Runtime& rt) {
+    GameObject* canvas = rt.CreateObject("Canvas");
+    canvas->AddComponent<Canvas>();
+    canvas->AddComponent<RectTransform>()->Stretch();
+
+    GameObject* title = rt.CreateObject("Title", canvas);
+    auto* rect = title->AddComponent<RectTransform>();
+    rect->anchoredPosition = {0, 300};
+    rect->sizeDelta = {800, 160};
+    auto* text = title->AddComponent<Text>();
+    text->text = "主菜单";
+    text->fontSize = 96;
+}
+
+}  // namespace
+
+void RegisterContent(Runtime& rt) {
+    rt.RegisterScene(kConsentSceneName, [](Runtime& r) { BuildConsentScene(r); });
+    rt.RegisterScene(kInitSceneName, BuildInitScene);
+    rt.RegisterScene(kMainMenuSceneName, BuildMainMenu);
+}
+
+void BuildPersistentServices(Runtime& rt) {
+    // Constructions nest: inside a scene builder this pair adds nothing, on its own it
+    // holds every Awake back until all fields are set.
+    rt.BeginConstruction();
+    rt.CreateObject("GameModesController")->AddComponent<GameModesController>();
+    rt.CreateObject("QRT_ScenesLoader")->AddComponent<QRT_ScenesLoader>();
+    BuildSoundController(rt);
+    BuildAdsServices(rt);
+    rt.EndConstruction();
+}
+
+}  // namespace bs
