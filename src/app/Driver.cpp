@@ -88,7 +88,15 @@ std::optional<int64_t> FramesFor(double seconds) {
     return static_cast<int64_t>(f);
 }
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+// Built by appending: g++ 12 warns falsely (-Wrestrict) on the concatenation in release builds.
+std::string Quoted(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out += '"';
+    out.append(s);
+    out += '"';
+    return out;
+}
 
 class LineParser {
 public:
