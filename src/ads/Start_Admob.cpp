@@ -52,6 +52,8 @@ void Start_Admob::Request_Laod_new_Inter() {
 
 bool Start_Admob::RewardVideoIsLoaded() const { return false; }
 
+void Start_Admob::ShowRewardVideo() { Log("Start_Admob: ShowRewardVideo, видео не показываем"); }
+
 // The hand-off never blocks a scene change, loader or not.
 void Start_Admob::LoadPendingScene() {
     const std::string scene = Status_Scene::Inst(runtime()).scene_forLoad;

@@ -46,6 +46,8 @@ public:
     void DisableAdmob();
     void Request_Laod_new_Inter();
     bool RewardVideoIsLoaded() const;
+    // The double-stars button's request; no video is shown.
+    void ShowRewardVideo();
     void Start_Go();
 
     void Fields(FieldVisitor& v) override;

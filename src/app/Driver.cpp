@@ -9,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "app/AutoPlayer.h"
 #include "app/Dump.h"
 #include "content/Content.h"
 #include "platform/log.h"
@@ -568,6 +569,7 @@ int RunDriver(const DriverOptions& o, std::istream& in, std::ostream& out) {
     if (code == kExitOk) {
         ScriptRunner runner(h, out);
         code = live ? PlayLive(runner, in) : Play(runner, script.commands);
+        if (code == kExitOk && o.autoplaySeconds && !runner.gameQuit()) RunAutoplay(rt, *o.autoplaySeconds);
         if (code == kExitOk && o.dumpAtEnd) runner.Dump();
     }
     // Stored progress is committed on every way out, failures included.

@@ -87,6 +87,7 @@ struct DriverOptions {
     std::string scene;       // empty: the launch from the consent scene
     std::string scriptPath;  // empty: no script; "-": standard input, line by line
     bool dumpAtEnd = false;
+    std::optional<float> autoplaySeconds;  // played after the script
     std::optional<std::chrono::system_clock::time_point> now;
     Vector2 screen{1080, 1920};
 };

@@ -1,5 +1,6 @@
 // The game's command line.
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -15,13 +16,14 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: beltsmash [--headless] [--data-dir DIR] [--seed N] [--scene NAME] [--script FILE|-]\n"
-    "                 [--dump] [--now TIME] [--screen WxH]\n"
+    "                 [--autoplay SECONDS] [--dump] [--now TIME] [--screen WxH]\n"
     "  --headless       run without a window, a fixed frame of 1/60 s, as fast as possible\n"
     "  --data-dir DIR   settings and log folder (default $XDG_DATA_HOME/beltsmash or\n"
     "                   ~/.local/share/beltsmash); created if missing\n"
     "  --seed N         random seed, 0 to 2^64-1 (default: a fresh one, printed on stderr)\n"
     "  --scene NAME     start in NAME with the application-wide components, not at consent\n"
     "  --script FILE    commands, one a line; '-' reads them from standard input as they come\n"
+    "  --autoplay S     after the script, a simple player plays S seconds\n"
     "  --dump           print one JSON dump when the run ends\n"
     "  --now TIME       fix the local clock at an ISO 8601 moment, e.g. 2026-12-18T00:00:00Z\n"
     "  --screen WxH     screen size in pixels (default 1080x1920)\n";
@@ -142,6 +144,17 @@ bool Parse(int argc, char** argv, CommandLine& cl) {
                 return false;
             }
             cl.options.now = *moment;
+        } else if (name == "--autoplay") {
+            auto v = value();
+            if (!v) return missing();
+            std::string text(*v);
+            char* end = nullptr;
+            double seconds = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 1e7) {
+                Complain("--autoplay " + text + " is not a number of seconds");
+                return false;
+            }
+            cl.options.autoplaySeconds = static_cast<float>(seconds);
         } else if (name == "--screen") {
             auto v = value();
             if (!v) return missing();

@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "ads/AdsContent.h"
+#include "content/HandToolScenes.h"
 #include "platform/audio.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 #include "run/GameModesController.h"
 #include "run/InitController.h"
 #include "run/QRT_ScenesLoader.h"
+#include "services/Leaderboard.h"
 #include "services/SoundController.h"
 #include "services/StoredKeys.h"
 
@@ -92,6 +94,7 @@ void RegisterContent(Runtime& rt) {
     rt.RegisterScene(kConsentSceneName, [](Runtime& r) { BuildConsentScene(r); });
     rt.RegisterScene(kInitSceneName, BuildInitScene);
     rt.RegisterScene(kMainMenuSceneName, BuildMainMenu);
+    RegisterHandToolContent(rt);
 }
 
 void BuildPersistentServices(Runtime& rt) {
@@ -100,6 +103,7 @@ void BuildPersistentServices(Runtime& rt) {
     rt.BeginConstruction();
     rt.CreateObject("GameModesController")->AddComponent<GameModesController>();
     rt.CreateObject("QRT_ScenesLoader")->AddComponent<QRT_ScenesLoader>();
+    rt.CreateObject("Leaderboard")->AddComponent<Leaderboard>();
     BuildSoundController(rt);
     BuildAdsServices(rt);
     rt.EndConstruction();

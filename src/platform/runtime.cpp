@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "platform/animation.h"
 #include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/tween.h"
 #include "platform/ui.h"
 
 namespace bs {
@@ -19,9 +22,21 @@ double RoutineGameTime(Runtime& rt) { return rt.gameTime(); }
 double RoutineRealTime(Runtime& rt) { return rt.unscaledTimeExact(); }
 int64_t RoutineFrame(Runtime& rt) { return rt.time.frameCount; }
 
-Runtime::Runtime(Platform platform) : platform_(std::move(platform)), ui_(std::make_unique<UiSystem>(*this)) {
+Platform::Platform() = default;
+Platform::~Platform() = default;
+Platform::Platform(Platform&&) noexcept = default;
+Platform& Platform::operator=(Platform&&) noexcept = default;
+
+Runtime::Runtime(Platform platform)
+    : platform_(std::move(platform)),
+      ui_(std::make_unique<UiSystem>(*this)),
+      tweens_(std::make_unique<TweenSystem>(*this)),
+      animation_(std::make_unique<AnimationSystem>()) {
     if (!platform_.host) platform_.host = std::make_unique<NoHostApp>();
     if (!platform_.settings) platform_.settings = std::make_unique<Settings>(nullptr);
+    if (!platform_.physics) platform_.physics = MakeEmptyPhysicsWorld();
+    // Physics steps in phase 2; tweens, then animators, in phase 5.
+    systems_ = {platform_.physics.get(), tweens_.get(), animation_.get()};
     // A new runtime is a new application: class-wide state starts over.
     ClassWideRegistry::ResetAll();
 }

@@ -32,6 +32,9 @@
 namespace bs {
 
 class UiSystem;
+class PhysicsWorld;
+class TweenSystem;
+class AnimationSystem;
 
 // The backends of one runtime.
 struct Platform {
@@ -40,6 +43,13 @@ struct Platform {
     std::unique_ptr<HostApp> host;
     std::unique_ptr<Device> device;
     std::unique_ptr<AdsSdk> ads;
+    std::unique_ptr<PhysicsWorld> physics;  // none: a world where nothing collides
+
+    // Out of line: the physics world is only declared here.
+    Platform();
+    ~Platform();
+    Platform(Platform&&) noexcept;
+    Platform& operator=(Platform&&) noexcept;
 };
 
 // A part of the frame owned by a subsystem (physics, tweens, animation, drawing).
@@ -86,6 +96,9 @@ public:
     Input& input() { return input_; }
     Clock& clock() { return clock_; }
     UiSystem& ui() { return *ui_; }
+    PhysicsWorld& physics() { return *platform_.physics; }
+    TweenSystem& tweens() { return *tweens_; }
+    AnimationSystem& animation() { return *animation_; }
     Time time;
 
     // Application-wide plain objects created on first use and kept to the end.
@@ -217,6 +230,8 @@ private:
     InputSample pendingInput_;
     Clock clock_;
     std::unique_ptr<UiSystem> ui_;
+    std::unique_ptr<TweenSystem> tweens_;
+    std::unique_ptr<AnimationSystem> animation_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> shared_;
     std::vector<FrameSystem*> systems_;
 

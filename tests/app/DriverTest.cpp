@@ -727,7 +727,7 @@ TEST_F(GameBinary, BadCommandLinesExitTwo) {
     };
     const std::vector<Case> cases = {
         {{"--headless", "--frobnicate"}, "unknown option --frobnicate"},
-        {{"--headless", "--autoplay", "30"}, "unknown option --autoplay"},
+        {{"--headless", "--autoplay", "soon"}, "--autoplay soon"},
         {{"--headless", "--seed"}, "--seed needs a value"},
         {{"--headless", "--seed", "-1"}, "--seed -1"},
         {{"--headless", "--seed", "12abc"}, "--seed 12abc"},

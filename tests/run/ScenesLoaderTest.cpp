@@ -52,19 +52,27 @@ protected:
     Ref<GameObject> menu;
 };
 
-TEST_F(ScenesLoader, LevelNamesGoThroughTheTimedHandOffAndStayPutWhileNoSuchSceneExists) {
+TEST_F(ScenesLoader, LevelNamesGoThroughTheTimedHandOff) {
     for (int n = 1; n <= 8; ++n) {
         const std::string name = "Level_" + std::to_string(n);
         SCOPED_TRACE(name);
-        EXPECT_FALSE(LoadAndSeeMenuRebuilt(name, true));
-        EXPECT_EQ(rt().activeSceneName(), "MainMenu");
+        const bool built = rt().HasScene(name);
+        EXPECT_EQ(LoadAndSeeMenuRebuilt(name, true), built);
         EXPECT_EQ(status().scene_forLoad, name);
         EXPECT_EQ(log->RecentCount(kTimedHandOff), 1);
         EXPECT_EQ(log->RecentCount(kFirstMenuHandOff), 0);
-        // The forced load reached the runtime, which has no such scene yet.
-        EXPECT_EQ(log->RecentCount("'" + name + "'"), 1);
         EXPECT_TRUE(status().ADS_first_enter);
+        if (built) {
+            EXPECT_EQ(rt().activeSceneName(), name);
+            LoadScene("MainMenu");
+            menu = rt().Find("Canvas");
+        } else {
+            // The forced load reached the runtime, which has no such scene.
+            EXPECT_EQ(rt().activeSceneName(), "MainMenu");
+            EXPECT_EQ(log->RecentCount("'" + name + "'"), 1);
+        }
     }
+    EXPECT_FALSE(rt().HasScene("Level_8")) << "known to the loader only";
 }
 
 TEST_F(ScenesLoader, OnlyTheFirstMenuReturnGoesThroughTheFirstEntryHandOff) {

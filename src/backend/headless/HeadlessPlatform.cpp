@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "backend/bullet/PhysicsBullet.h"
 #include "backend/sqlite/SettingsSqlite.h"
 #include "platform/log.h"
 
@@ -29,6 +30,7 @@ HeadlessRuntime MakeHeadlessRuntime(const std::string& dataDir, uint64_t seed) {
     p.host = std::move(host);
     p.device = std::move(device);
     p.ads = std::move(ads);
+    p.physics = std::make_unique<PhysicsBullet>();
     out.runtime = std::make_unique<Runtime>(std::move(p));
     out.runtime->random().Seed(seed);
     out.host->Attach(out.runtime.get());

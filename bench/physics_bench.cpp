@@ -1,0 +1,132 @@
+// Cost of one physics step of the scene-synced world against bare Bullet stepping the
+// same bodies: 40 boxes on a static ground, 30 resting dynamic ones and 10 kinematic ones
+// sliding along z as items on the belt do.
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "backend/headless/HeadlessPlatform.h"
+#include "platform/log.h"
+#include "platform/physics.h"
+#include "platform/runtime.h"
+
+namespace {
+
+constexpr int kBodies = 40;
+constexpr int kKinematic = 10;
+constexpr float kStep = 0.02f;
+constexpr float kSlide = 2.0f * kStep;
+constexpr float kWrap = 10.0f;
+constexpr int kWarmUp = 100;
+
+// Where box i starts: a grid resting on the ground's top at y = 0.
+btVector3 Place(int i) {
+    return {static_cast<float>(i % 8) * 1.5f - 5.25f, 0.5f, static_cast<float>(i / 8) * 1.5f - 3.0f};
+}
+bool IsKinematic(int i) { return i % (kBodies / kKinematic) == 0; }
+float Slid(float z) { return z + kSlide > kWrap ? -kWrap : z + kSlide; }
+
+std::string BenchDir(const char* name) {
+    auto dir = std::filesystem::temp_directory_path() / (std::string("beltsmash-bench-") + name);
+    std::filesystem::remove_all(dir);
+    return dir.string();
+}
+
+void BM_StepFortyBodies(benchmark::State& state) {
+    bs::DebugLog::SetQuiet(true);
+    auto dir = BenchDir("physics");
+    auto h = bs::MakeHeadlessRuntime(dir, 1);
+    bs::Runtime& rt = *h.runtime;
+    bs::GameObject* ground = rt.CreateObject("Ground");
+    ground->transform().SetPosition({0, -0.5f, 0});
+    ground->AddComponent<bs::BoxCollider>()->size = {40, 1, 40};
+    std::vector<bs::Transform*> sliding;
+    for (int i = 0; i < kBodies; ++i) {
+        bs::GameObject* o = rt.CreateObject("Box " + std::to_string(i));
+        btVector3 p = Place(i);
+        o->transform().SetPosition({p.x(), p.y(), p.z()});
+        o->AddComponent<bs::BoxCollider>();
+        auto* rb = o->AddComponent<bs::Rigidbody>();
+        rb->isKinematic = IsKinematic(i);
+        if (rb->isKinematic) sliding.push_back(&o->transform());
+    }
+    bs::PhysicsWorld& world = rt.physics();
+    auto slide = [&] {
+        for (bs::Transform* t : sliding) {
+            bs::Vector3 p = t->position();
+            t->SetPosition({p.x, p.y, Slid(p.z)});
+        }
+    };
+    for (int i = 0; i < kWarmUp; ++i) {
+        slide();
+        world.PhysicsStep(kStep);
+    }
+    for (auto _ : state) {
+        slide();
+        world.PhysicsStep(kStep);
+    }
+    h = {};
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_StepFortyBodies)->Unit(benchmark::kMicrosecond);
+
+void BM_BareBulletFortyBodies(benchmark::State& state) {
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+    world.setGravity({0, -9.81f, 0});
+
+    btBoxShape groundShape({20, 0.5f, 20});
+    btRigidBody ground(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape));
+    ground.setWorldTransform(btTransform(btQuaternion::getIdentity(), {0, -0.5f, 0}));
+    world.addRigidBody(&ground);
+
+    // The same settings the game's world uses: bodies never sleep.
+    btBoxShape boxShape({0.5f, 0.5f, 0.5f});
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    std::vector<btRigidBody*> sliding;
+    for (int i = 0; i < kBodies; ++i) {
+        bool kinematic = IsKinematic(i);
+        float mass = kinematic ? 0 : 1;
+        btVector3 inertia(0, 0, 0);
+        if (!kinematic) boxShape.calculateLocalInertia(mass, inertia);
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, &boxShape, inertia);
+        auto body = std::make_unique<btRigidBody>(info);
+        body->setWorldTransform(btTransform(btQuaternion::getIdentity(), Place(i)));
+        body->setInterpolationWorldTransform(body->getWorldTransform());
+        if (kinematic) {
+            body->setCollisionFlags((body->getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                                    btCollisionObject::CF_KINEMATIC_OBJECT);
+            sliding.push_back(body.get());
+        }
+        body->forceActivationState(DISABLE_DEACTIVATION);
+        world.addRigidBody(body.get());
+        bodies.push_back(std::move(body));
+    }
+    auto slide = [&] {
+        for (btRigidBody* b : sliding) {
+            btTransform t = b->getWorldTransform();
+            t.getOrigin().setZ(Slid(t.getOrigin().z()));
+            b->setWorldTransform(t);
+        }
+    };
+    for (int i = 0; i < kWarmUp; ++i) {
+        slide();
+        world.stepSimulation(kStep, 0);
+    }
+    for (auto _ : state) {
+        slide();
+        world.stepSimulation(kStep, 0);
+    }
+    for (auto& b : bodies) world.removeRigidBody(b.get());
+    world.removeRigidBody(&ground);
+}
+BENCHMARK(BM_BareBulletFortyBodies)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,32 @@
+#pragma once
+// A simple player for soak runs and demos: it watches the belt, swings when the mode's
+// item (or a star, clock or heart) will be under the tool at the blow, leaves dynamite
+// alone, resumes a pause, pays a continue when it can and otherwise plays again.
+#include <cstdint>
+
+#include "platform/runtime.h"
+#include "platform/ui.h"
+
+namespace bs {
+
+class AutoPlayer {
+public:
+    explicit AutoPlayer(Runtime& rt) : rt_(rt) {}
+    // Presses and releases buttons for the coming frame.
+    void BeforeFrame();
+    int swings() const { return swings_; }
+
+private:
+    bool PressButton(const char* name);
+    bool HandToolSwingWanted() const;
+
+    Runtime& rt_;
+    Ref<Button> held_;
+    int64_t cooldownUntil_ = 0;  // frame before which no menu button is pressed
+    int swings_ = 0;
+};
+
+// Plays `seconds` of frames with the player; false when the game asked to quit.
+bool RunAutoplay(Runtime& rt, float seconds);
+
+}  // namespace bs

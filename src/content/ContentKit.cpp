@@ -1,0 +1,213 @@
+#include "content/ContentKit.h"
+
+#include <cmath>
+#include <map>
+
+namespace bs::kit {
+
+MaterialPtr Mat(const std::string& name) {
+    static const std::map<std::string, Color> palette = {
+        {"wood", {0.62f, 0.42f, 0.22f, 1}},     {"woodCap", {0.93f, 0.80f, 0.55f, 1}},
+        {"bark", {0.40f, 0.26f, 0.13f, 1}},     {"belt", {0.18f, 0.18f, 0.20f, 1}},
+        {"beltFrame", {0.45f, 0.47f, 0.50f, 1}}, {"ground", {0.42f, 0.66f, 0.34f, 1}},
+        {"steel", {0.75f, 0.77f, 0.80f, 1}},    {"darkSteel", {0.35f, 0.36f, 0.40f, 1}},
+        {"stone", {0.55f, 0.55f, 0.52f, 1}},    {"stoneCap", {0.70f, 0.68f, 0.64f, 1}},
+        {"china", {0.96f, 0.96f, 0.98f, 1}},    {"chinaBlue", {0.35f, 0.55f, 0.90f, 1}},
+        {"star", {1.00f, 0.84f, 0.10f, 1}},     {"starCap", {1.00f, 0.95f, 0.55f, 1}},
+        {"heart", {0.90f, 0.12f, 0.22f, 1}},    {"heartCap", {1.00f, 0.55f, 0.60f, 1}},
+        {"clock", {0.95f, 0.95f, 0.90f, 1}},    {"clockRim", {0.20f, 0.45f, 0.95f, 1}},
+        {"clockCap", {0.80f, 0.88f, 1.00f, 1}}, {"dynamite", {0.85f, 0.15f, 0.10f, 1}},
+        {"fuse", {0.15f, 0.12f, 0.10f, 1}},     {"shadow", {0.05f, 0.05f, 0.05f, 0.5f}},
+        {"handle", {0.55f, 0.33f, 0.16f, 1}},   {"gold", {0.95f, 0.75f, 0.20f, 1}},
+        {"fx", {1.00f, 0.90f, 0.40f, 1}},       {"chip", {0.80f, 0.62f, 0.38f, 1}},
+    };
+    static std::map<std::string, MaterialPtr> made;
+    auto it = made.find(name);
+    if (it != made.end()) return it->second;
+    auto c = palette.find(name);
+    Color color = c != palette.end() ? c->second : Color{0.6f, 0.6f, 0.6f, 1};
+    return made[name] = MakeMaterial(name, color);
+}
+
+GameObject* Empty(Runtime& rt, const std::string& name, GameObject* parent, Vector3 localPosition,
+                  Vector3 localEuler) {
+    GameObject* o = rt.CreateObject(name, parent);
+    o->transform().localPosition = localPosition;
+    o->transform().localRotation = Quaternion::Euler(localEuler);
+    return o;
+}
+
+GameObject* Shape(Runtime& rt, const std::string& name, Mesh mesh, const std::string& material, GameObject* parent,
+                  Vector3 localPosition, Vector3 localEuler) {
+    GameObject* o = Empty(rt, name, parent, localPosition, localEuler);
+    o->AddComponent<MeshFilter>()->mesh = std::make_shared<const Mesh>(std::move(mesh));
+    o->AddComponent<MeshRenderer>()->materials = {Mat(material)};
+    return o;
+}
+
+namespace {
+// Extrudes a closed outline in the x-y plane (counter-clockwise seen from -z) into a
+// prism of the given depth, centred on the origin.
+Mesh Prism(const std::vector<Vector2>& outline, float depth) {
+    Mesh m;
+    std::vector<uint32_t> tris;
+    const float h = depth * 0.5f;
+    const size_t n = outline.size();
+    Vector2 centre;
+    for (auto p : outline) centre += p;
+    centre = centre / static_cast<float>(n);
+    auto add = [&](Vector3 p, Vector3 nrm) {
+        m.vertices.push_back(p);
+        m.normals.push_back(nrm);
+        return static_cast<uint32_t>(m.vertices.size() - 1);
+    };
+    // Faces at -z and +z, fanned from the centre (the outlines are star-shaped).
+    for (float side : {-1.0f, 1.0f}) {
+        Vector3 nrm{0, 0, side};
+        uint32_t c = add({centre.x, centre.y, side * h}, nrm);
+        std::vector<uint32_t> ring;
+        for (auto p : outline) ring.push_back(add({p.x, p.y, side * h}, nrm));
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t a = ring[i], b = ring[(i + 1) % n];
+            if (side < 0) tris.insert(tris.end(), {c, a, b});
+            else tris.insert(tris.end(), {c, b, a});
+        }
+    }
+    for (size_t i = 0; i < n; ++i) {
+        Vector2 p = outline[i], q = outline[(i + 1) % n];
+        Vector2 e = q - p;
+        Vector3 nrm = Vector3{e.y, -e.x, 0}.Normalized();
+        uint32_t a = add({p.x, p.y, -h}, nrm), b = add({q.x, q.y, -h}, nrm);
+        uint32_t c = add({q.x, q.y, h}, nrm), d = add({p.x, p.y, h}, nrm);
+        tris.insert(tris.end(), {a, d, c, a, c, b});
+    }
+    m.submeshes = {tris};
+    // Keep the winding outward whichever way the outline turns.
+    if (m.Volume() < 0)
+        for (size_t i = 0; i + 2 < m.submeshes[0].size(); i += 3) std::swap(m.submeshes[0][i + 1], m.submeshes[0][i + 2]);
+    return m;
+}
+}  // namespace
+
+Mesh StarMesh(float outer, float inner, float depth) {
+    std::vector<Vector2> outline;
+    for (int i = 0; i < 10; ++i) {
+        float a = kPi * 0.5f + static_cast<float>(i) * kPi / 5.0f;
+        float r = i % 2 == 0 ? outer : inner;
+        outline.push_back({std::cos(a) * r, std::sin(a) * r});
+    }
+    return Prism(outline, depth);
+}
+
+Mesh HeartMesh(float size, float depth) {
+    std::vector<Vector2> outline;
+    const int steps = 32;
+    for (int i = 0; i < steps; ++i) {
+        float t = 2.0f * kPi * static_cast<float>(i) / steps;
+        float x = 16 * std::pow(std::sin(t), 3.0f);
+        float y = 13 * std::cos(t) - 5 * std::cos(2 * t) - 2 * std::cos(3 * t) - std::cos(4 * t);
+        outline.push_back({x / 17.0f * size * 0.5f, (y + 2.0f) / 17.0f * size * 0.5f});
+    }
+    return Prism(outline, depth);
+}
+
+Mesh Merge(const Mesh& a, const Mesh& b, Vector3 offset) {
+    Mesh m = a;
+    auto base = static_cast<uint32_t>(m.vertices.size());
+    for (auto v : b.vertices) m.vertices.push_back(v + offset);
+    m.normals.insert(m.normals.end(), b.normals.begin(), b.normals.end());
+    if (!m.uv.empty() || !b.uv.empty()) {
+        m.uv.resize(a.vertices.size());
+        for (size_t i = 0; i < b.vertices.size(); ++i) m.uv.push_back(i < b.uv.size() ? b.uv[i] : Vector2{});
+    }
+    if (m.submeshes.empty()) m.submeshes.emplace_back();
+    for (auto& sub : b.submeshes)
+        for (auto i : sub) m.submeshes[0].push_back(i + base);
+    return m;
+}
+
+Rigidbody* Body(GameObject* o, float mass, bool freezeRotation) {
+    auto* rb = o->AddComponent<Rigidbody>();
+    rb->mass = mass;
+    rb->freezeRotation = freezeRotation;
+    return rb;
+}
+
+GameObject* MakeCanvas(Runtime& rt, const std::string& name, int sortingOrder) {
+    GameObject* o = rt.CreateObject(name);
+    o->AddComponent<bs::Canvas>()->sortingOrder = sortingOrder;
+    o->AddComponent<RectTransform>()->Stretch();
+    return o;
+}
+
+RectTransform* Place(GameObject* o, Vector2 anchor, Vector2 position, Vector2 size) {
+    auto* r = o->GetComponent<RectTransform>();
+    if (!r) r = o->AddComponent<RectTransform>();
+    r->anchorMin = r->anchorMax = r->pivot = anchor;
+    r->anchoredPosition = position;
+    r->sizeDelta = size;
+    return r;
+}
+
+GameObject* Panel(Runtime& rt, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position,
+                  Vector2 size, Color color, bool active) {
+    GameObject* o = rt.CreateObject(name, parent);
+    Place(o, anchor, position, size);
+    auto* img = o->AddComponent<Image>();
+    img->color = color;
+    img->sprite = MakeSprite(name);
+    o->SetActive(active);
+    return o;
+}
+
+Text* Label(Runtime& rt, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position,
+            Vector2 size, const std::string& text, int fontSize, Color color) {
+    GameObject* o = rt.CreateObject(name, parent);
+    Place(o, anchor, position, size);
+    auto* t = o->AddComponent<Text>();
+    t->text = text;
+    t->fontSize = fontSize;
+    t->color = color;
+    return t;
+}
+
+Button* MakeButton(Runtime& rt, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position,
+                   Vector2 size, Color color, const std::string& caption, int fontSize) {
+    GameObject* o = Panel(rt, name, parent, anchor, position, size, color);
+    auto* b = o->AddComponent<Button>();
+    if (!caption.empty()) {
+        Text* t = Label(rt, name + "Text", o, {0.5f, 0.5f}, {}, size, caption, fontSize);
+        t->raycastTarget = false;
+    }
+    return b;
+}
+
+AnimatorControllerPtr TriggerMachine(const std::string& name,
+                                     std::vector<std::pair<std::string, AnimationClipPtr>> triggerClips) {
+    auto c = std::make_shared<AnimatorController>();
+    c->name = name;
+    c->states.push_back({"Idle", nullptr, 1});
+    c->defaultState = "Idle";
+    for (auto& [trigger, clip] : triggerClips) {
+        c->parameters.push_back({trigger, AnimatorParameter::Type::Trigger, 0});
+        c->states.push_back({trigger, clip, 1});
+        c->transitions.push_back({"", trigger, {{trigger, AnimatorCondition::Mode::If, 0}}, false, 1});
+    }
+    return c;
+}
+
+AnimationClipPtr Clip(const std::string& name, float length, std::vector<AnimationTrack> tracks,
+                      std::vector<AnimationEvent> events) {
+    auto clip = std::make_shared<AnimationClip>();
+    clip->name = name;
+    clip->length = length;
+    clip->tracks = std::move(tracks);
+    clip->events = std::move(events);
+    return clip;
+}
+
+AnimationTrack Track(AnimatedProperty property, std::vector<Keyframe> keys, const std::string& path) {
+    return AnimationTrack{path, property, std::move(keys)};
+}
+
+}  // namespace bs::kit

@@ -1,0 +1,31 @@
+#include "menu/PressedSwipeDisabler.h"
+
+#include "menu/SwipeController.h"
+
+namespace bs {
+
+// A lock left over from the previous scene's slide would refuse every panel here.
+void PressedSwipeDisabler::Start() {
+    isAnimated = false;
+    flag = false;
+}
+
+void PressedSwipeDisabler::ButtonPressed(bool isPressed) {
+    if (isPressed) {
+        if (flag) return;
+        flag = true;
+        for (auto& s : swipeControllers)
+            if (s) s->SetEnabled(false);
+        return;
+    }
+    flag = false;
+    for (auto& s : swipeControllers)
+        if (s) s->SetEnabled(true);
+}
+
+void PressedSwipeDisabler::Fields(FieldVisitor& v) {
+    v.Field("flag", flag);
+    v.Field("isAnimated", isAnimated.get());
+}
+
+}  // namespace bs

@@ -1,0 +1,303 @@
+#include "platform/render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "platform/log.h"
+#include "platform/runtime.h"
+
+namespace bs {
+
+// Winding: cross(b - a, c - a) points out of the shape. In our left-handed space that is
+// clockwise seen from outside; once the renderer mirrors z it is OpenGL's counter-clockwise.
+
+void Bounds::Encapsulate(Vector3 p) {
+    Vector3 lo = min(), hi = max();
+    lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+    hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    *this = FromMinMax(lo, hi);
+}
+
+bool Bounds::Contains(Vector3 p) const {
+    Vector3 lo = min(), hi = max();
+    return p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y && p.z >= lo.z && p.z <= hi.z;
+}
+
+namespace {
+
+Bounds BoundsOf(const std::vector<Vector3>& points) {
+    if (points.empty()) return {};
+    Vector3 lo = points[0], hi = points[0];
+    for (const Vector3& p : points) {
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    return Bounds::FromMinMax(lo, hi);
+}
+
+void AddVertex(Mesh& m, Vector3 p, Vector3 n, Vector2 uv) {
+    m.vertices.push_back(p);
+    m.normals.push_back(n);
+    m.uv.push_back(uv);
+}
+
+void AddTriangle(std::vector<uint32_t>& tris, uint32_t a, uint32_t b, uint32_t c) {
+    tris.push_back(a);
+    tris.push_back(b);
+    tris.push_back(c);
+}
+
+// Angle of column j of n around the y axis; the seam column repeats column 0 exactly so
+// the surface closes without a crack.
+float ColumnAngle(int j, int n) { return 2.0f * kPi * static_cast<float>(j % n) / static_cast<float>(n); }
+
+// A surface of revolution about y from a list of rows, top to bottom. A row of radius 0
+// is a pole.
+struct LatheRow {
+    float radius;
+    float y;
+    float normalRadial;
+    float normalY;
+    float v;
+};
+
+Mesh Lathe(const std::vector<LatheRow>& rows, int segments) {
+    Mesh m;
+    m.submeshes.emplace_back();
+    auto& tris = m.submeshes[0];
+    const uint32_t cols = static_cast<uint32_t>(segments) + 1;
+    for (const LatheRow& r : rows) {
+        for (int j = 0; j <= segments; ++j) {
+            float a = ColumnAngle(j, segments);
+            float c = std::cos(a), s = std::sin(a);
+            Vector3 p = r.radius == 0 ? Vector3{0, r.y, 0} : Vector3{r.radius * c, r.y, r.radius * s};
+            Vector3 n = Vector3{r.normalRadial * c, r.normalY, r.normalRadial * s}.Normalized();
+            AddVertex(m, p, n, {static_cast<float>(j) / static_cast<float>(segments), r.v});
+        }
+    }
+    for (uint32_t k = 0; k + 1 < rows.size(); ++k) {
+        bool topPole = rows[k].radius == 0, bottomPole = rows[k + 1].radius == 0;
+        for (uint32_t j = 0; j < static_cast<uint32_t>(segments); ++j) {
+            uint32_t t0 = k * cols + j, t1 = t0 + 1;
+            uint32_t b0 = (k + 1) * cols + j, b1 = b0 + 1;
+            if (!topPole) AddTriangle(tris, b0, t0, t1);
+            if (!bottomPole) AddTriangle(tris, b0, t1, b1);
+        }
+    }
+    return m;
+}
+
+}  // namespace
+
+Bounds Mesh::bounds() const { return BoundsOf(vertices); }
+
+size_t Mesh::triangleCount() const {
+    size_t n = 0;
+    for (auto& s : submeshes) n += s.size() / 3;
+    return n;
+}
+
+float Mesh::Volume() const {
+    double sum = 0;
+    const size_t count = vertices.size();
+    for (auto& s : submeshes) {
+        for (size_t i = 0; i + 2 < s.size(); i += 3) {
+            if (s[i] >= count || s[i + 1] >= count || s[i + 2] >= count) continue;
+            Vector3 a = vertices[s[i]], b = vertices[s[i + 1]], c = vertices[s[i + 2]];
+            sum += static_cast<double>(Vector3::Dot(a, Vector3::Cross(b, c)));
+        }
+    }
+    return static_cast<float>(sum / 6.0);
+}
+
+Mesh Mesh::Box(Vector3 size) {
+    Mesh m;
+    m.submeshes.emplace_back();
+    const Vector3 half = size * 0.5f;
+    // Each face: its normal n and two axes u, v with cross(u, v) = n.
+    struct Face {
+        Vector3 n, u, v;
+    };
+    const Face faces[6] = {
+        {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, 0, 1}, {0, 1, 0}},
+        {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}},  {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
+    };
+    const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+    for (const Face& f : faces) {
+        uint32_t base = static_cast<uint32_t>(m.vertices.size());
+        for (auto& c : corners) {
+            Vector3 p = Vector3::Scale(f.n + f.u * c[0] + f.v * c[1], half);
+            AddVertex(m, p, f.n, {(c[0] + 1) * 0.5f, (c[1] + 1) * 0.5f});
+        }
+        AddTriangle(m.submeshes[0], base, base + 1, base + 2);
+        AddTriangle(m.submeshes[0], base, base + 2, base + 3);
+    }
+    return m;
+}
+
+Mesh Mesh::Cylinder(float radius, float height, int sides) {
+    if (sides < 3) {
+        Log("Mesh::Cylinder: " + std::to_string(sides) + " sides, using 3");
+        sides = 3;
+    }
+    Mesh m;
+    m.submeshes.emplace_back();
+    auto& tris = m.submeshes[0];
+    const float h = height * 0.5f;
+    const uint32_t cols = static_cast<uint32_t>(sides) + 1;
+    // Side: smooth normals, a seam column for the texture.
+    for (int row = 0; row < 2; ++row) {
+        float y = row == 0 ? -h : h;
+        for (int j = 0; j <= sides; ++j) {
+            float a = ColumnAngle(j, sides);
+            float c = std::cos(a), s = std::sin(a);
+            AddVertex(m, {radius * c, y, radius * s}, {c, 0, s},
+                      {static_cast<float>(j) / static_cast<float>(sides), static_cast<float>(row)});
+        }
+    }
+    for (uint32_t j = 0; j < static_cast<uint32_t>(sides); ++j) {
+        uint32_t b0 = j, b1 = j + 1, t0 = cols + j, t1 = cols + j + 1;
+        AddTriangle(tris, b0, t0, t1);
+        AddTriangle(tris, b0, t1, b1);
+    }
+    // Caps: flat normals around a centre vertex.
+    for (int cap = 0; cap < 2; ++cap) {
+        float y = cap == 0 ? -h : h;
+        Vector3 n{0, cap == 0 ? -1.0f : 1.0f, 0};
+        uint32_t centre = static_cast<uint32_t>(m.vertices.size());
+        AddVertex(m, {0, y, 0}, n, {0.5f, 0.5f});
+        for (int j = 0; j < sides; ++j) {
+            float a = ColumnAngle(j, sides);
+            float c = std::cos(a), s = std::sin(a);
+            AddVertex(m, {radius * c, y, radius * s}, n, {0.5f + 0.5f * c, 0.5f + 0.5f * s});
+        }
+        for (uint32_t j = 0; j < static_cast<uint32_t>(sides); ++j) {
+            uint32_t r0 = centre + 1 + j, r1 = centre + 1 + (j + 1) % static_cast<uint32_t>(sides);
+            if (cap == 0) AddTriangle(tris, centre, r0, r1);
+            else AddTriangle(tris, centre, r1, r0);
+        }
+    }
+    return m;
+}
+
+Mesh Mesh::Sphere(float radius, int segments, int rings) {
+    if (segments < 3 || rings < 2) {
+        Log("Mesh::Sphere: " + std::to_string(segments) + " segments, " + std::to_string(rings) +
+            " rings, using at least 3 and 2");
+        segments = std::max(segments, 3);
+        rings = std::max(rings, 2);
+    }
+    std::vector<LatheRow> rows;
+    for (int k = 0; k <= rings; ++k) {
+        float theta = kPi * static_cast<float>(k) / static_cast<float>(rings);
+        bool pole = k == 0 || k == rings;
+        float s = pole ? 0.0f : std::sin(theta);
+        float c = k == 0 ? 1.0f : (k == rings ? -1.0f : std::cos(theta));
+        rows.push_back({radius * s, radius * c, s, c, 1.0f - static_cast<float>(k) / static_cast<float>(rings)});
+    }
+    return Lathe(rows, segments);
+}
+
+Mesh Mesh::Capsule(float radius, float height, int segments) {
+    if (segments < 3) {
+        Log("Mesh::Capsule: " + std::to_string(segments) + " segments, using 3");
+        segments = 3;
+    }
+    // Height is end to end; shorter than the two hemispheres gives a sphere.
+    const float half = std::max(0.0f, height - 2.0f * radius) * 0.5f;
+    const int hemiRings = std::max(2, segments / 4);
+    const float total = 2.0f * (half + radius);
+    std::vector<LatheRow> rows;
+    for (int hemi = 0; hemi < 2; ++hemi) {
+        for (int k = 0; k <= hemiRings; ++k) {
+            // The equator row of the lower hemisphere would coincide with the upper one
+            // when there is no straight part.
+            if (hemi == 1 && k == 0 && half == 0) continue;
+            float theta = 0.5f * kPi * (static_cast<float>(hemi) + static_cast<float>(k) / static_cast<float>(hemiRings));
+            bool topPole = hemi == 0 && k == 0, bottomPole = hemi == 1 && k == hemiRings;
+            bool equator = (hemi == 0 && k == hemiRings) || (hemi == 1 && k == 0);
+            float s = (topPole || bottomPole) ? 0.0f : (equator ? 1.0f : std::sin(theta));
+            float c = topPole ? 1.0f : (bottomPole ? -1.0f : (equator ? 0.0f : std::cos(theta)));
+            float y = radius * c + (hemi == 0 ? half : -half);
+            float v = total > 0 ? (y + half + radius) / total : 0.5f;
+            rows.push_back({radius * s, y, s, c, v});
+        }
+    }
+    return Lathe(rows, segments);
+}
+
+Bounds MeshRenderer::bounds() const {
+    const Transform& t = transform();
+    auto* filter = gameObject().GetComponent<MeshFilter>();
+    if (!filter || !filter->mesh || filter->mesh->vertices.empty()) return {t.position(), {}};
+    // Every vertex rather than the local box's corners: the box of a turned box is loose,
+    // and the perfect-strike check measures a piece along world z.
+    const auto& verts = filter->mesh->vertices;
+    Vector3 first = t.TransformPoint(verts[0]);
+    Vector3 lo = first, hi = first;
+    for (const Vector3& v : verts) {
+        Vector3 p = t.TransformPoint(v);
+        lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};
+        hi = {std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z)};
+    }
+    return Bounds::FromMinMax(lo, hi);
+}
+
+float Camera::aspect() const {
+    Vector2 s = runtime().ui().screenSize();
+    return s.y > 0 && s.x > 0 ? s.x / s.y : 1.0f;
+}
+
+Ray Camera::ScreenPointToRay(Vector2 screenPoint) const {
+    Vector2 s = runtime().ui().screenSize();
+    if (s.x <= 0 || s.y <= 0) s = {1, 1};
+    const float tanHalf = std::tan(fieldOfView * 0.5f * kDeg2Rad);
+    // Camera space: x right, y up, z along the view.
+    Vector3 dir{(screenPoint.x / s.x * 2.0f - 1.0f) * tanHalf * aspect(), (screenPoint.y / s.y * 2.0f - 1.0f) * tanHalf,
+                1.0f};
+    Quaternion r = transform().rotation();
+    // The ray starts on the near plane, where the picture begins.
+    return {transform().position() + r * (dir * nearClipPlane), (r * dir).Normalized()};
+}
+
+Camera* Camera::main(Runtime& rt) {
+    for (GameObject* o : rt.FindGameObjectsWithTag("MainCamera"))
+        for (Camera* c : o->GetComponents<Camera>())
+            if (c->enabled()) return c;
+    return nullptr;
+}
+
+void ParticleSystem::Play() {
+    startedAt_ = runtime().gameTime();
+    playing_ = true;
+}
+
+void ParticleSystem::Stop() { playing_ = false; }
+
+bool ParticleSystem::isPlaying() const {
+    if (!playing_) return false;
+    return loop || playedTime() < duration;
+}
+
+float ParticleSystem::playedTime() const {
+    return startedAt_ < 0 ? 0.0f : static_cast<float>(runtime().gameTime() - startedAt_);
+}
+
+void ParticleSystem::OnEnable() {
+    if (playOnAwake) Play();
+}
+
+void ParticleSystem::Fields(FieldVisitor& v) {
+    v.Field("duration", duration);
+    v.Field("loop", loop);
+    v.Field("playOnAwake", playOnAwake);
+    v.Field("count", count);
+    v.Field("speed", speed);
+    v.Field("size", size);
+    v.Field("isPlaying", isPlaying());
+    v.Field("playedTime", playedTime());
+}
+
+}  // namespace bs

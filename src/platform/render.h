@@ -1,0 +1,160 @@
+#pragma once
+// Rendering data: meshes, materials, renderers with world bounds, the camera, lines,
+// particle effects, lights and the mesh slicer. All of it is data and runs headless;
+// only drawing is a backend.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/scene.h"
+#include "platform/ui.h"
+
+namespace bs {
+
+struct Bounds {
+    Vector3 center;
+    Vector3 extents;  // half sizes
+    Vector3 size() const { return extents * 2.0f; }
+    Vector3 min() const { return center - extents; }
+    Vector3 max() const { return center + extents; }
+    static Bounds FromMinMax(Vector3 lo, Vector3 hi) { return {(lo + hi) * 0.5f, (hi - lo) * 0.5f}; }
+    void Encapsulate(Vector3 p);
+    bool Contains(Vector3 p) const;
+};
+
+struct Mesh {
+    std::vector<Vector3> vertices;
+    std::vector<Vector3> normals;  // one per vertex
+    std::vector<Vector2> uv;       // empty or one per vertex
+    // Triangle indices per submesh; submesh i is drawn with material i.
+    std::vector<std::vector<uint32_t>> submeshes;
+
+    Bounds bounds() const;  // local space
+    size_t triangleCount() const;
+    // Signed volume of the closed surface (positive for outward-facing triangles).
+    float Volume() const;
+
+    // Procedural shapes, centred on the origin, outward normals, one submesh.
+    static Mesh Box(Vector3 size);
+    // Axis along y; sides >= 3.
+    static Mesh Cylinder(float radius, float height, int sides);
+    static Mesh Sphere(float radius, int segments = 16, int rings = 12);
+    static Mesh Capsule(float radius, float height, int segments = 16);
+};
+using MeshPtr = std::shared_ptr<const Mesh>;
+
+struct Material {
+    std::string name;
+    Color color;
+    std::string texture;  // a procedural texture's name, or empty
+};
+using MaterialPtr = std::shared_ptr<const Material>;
+inline MaterialPtr MakeMaterial(std::string name, Color color, std::string texture = {}) {
+    return std::make_shared<const Material>(Material{std::move(name), color, std::move(texture)});
+}
+
+class MeshFilter : public Component {
+public:
+    MeshPtr mesh;
+};
+
+class MeshRenderer : public Component {
+public:
+    std::vector<MaterialPtr> materials;
+    MaterialPtr material() const { return materials.empty() ? nullptr : materials[0]; }
+    void SetMaterial(MaterialPtr m) {
+        if (materials.empty()) materials.push_back(std::move(m));
+        else materials[0] = std::move(m);
+    }
+    // World-space box around the mesh of this object's MeshFilter, through the
+    // transform; empty (zero extents at the position) without a mesh.
+    Bounds bounds() const;
+};
+
+struct Ray {
+    Vector3 origin;
+    Vector3 direction;  // unit length
+    Vector3 GetPoint(float d) const { return origin + direction * d; }
+};
+
+class Camera : public Component {
+public:
+    float fieldOfView = 60;  // vertical, degrees
+    float nearClipPlane = 0.3f;
+    float farClipPlane = 1000;
+    Color backgroundColor{0.55f, 0.75f, 0.95f, 1};
+    // Width over height of the phone screen.
+    float aspect() const;
+    // Through a screen point in pixels, origin bottom left.
+    Ray ScreenPointToRay(Vector2 screenPoint) const;
+    // The first active camera tagged "MainCamera".
+    static Camera* main(Runtime& rt);
+};
+
+// A line through its positions (the gun's laser uses two).
+class LineRenderer : public Component {
+public:
+    std::vector<Vector3> positions{Vector3{}, Vector3{}};
+    bool useWorldSpace = true;
+    float startWidth = 0.05f;
+    float endWidth = 0.05f;
+    Color color{1, 0, 0, 1};
+    int positionCount() const { return static_cast<int>(positions.size()); }
+    void SetPosition(int i, Vector3 p) {
+        if (i >= 0 && i < positionCount()) positions[static_cast<size_t>(i)] = p;
+    }
+};
+
+// A simple burst or stream of particles; the renderer draws it while it plays.
+class ParticleSystem : public Component {
+public:
+    float duration = 1;
+    bool loop = false;
+    bool playOnAwake = false;
+    Color color{1, 1, 1, 1};
+    int count = 20;
+    float speed = 3;
+    float size = 0.1f;
+    void Play();
+    void Stop();
+    bool isPlaying() const;
+    float playedTime() const;  // seconds since Play, game time
+    void OnEnable() override;
+    void Fields(FieldVisitor& v) override;
+
+private:
+    double startedAt_ = -1;
+    bool playing_ = false;
+};
+
+class Light : public Component {
+public:
+    Color color{1, 1, 1, 1};
+    float intensity = 1;  // shines along the object's forward axis
+};
+
+// Splits an object by a plane. Piece 0 is the object itself, keeping what lies behind
+// the plane (opposite its normal); piece 1 is a new root object at the original's world
+// pose holding what lies in front, with a MeshFilter and a MeshRenderer only (no body,
+// no collider, untagged, layer 0). Both get the cut capped with `capMaterial` as an
+// extra submesh. Either can be cut again.
+struct SliceResult {
+    GameObject* piece0 = nullptr;
+    GameObject* piece1 = nullptr;
+    bool cut() const { return piece1 != nullptr; }
+};
+namespace MeshSlicer {
+// Fails (no piece 1, the object unchanged) when the object has no mesh or the plane
+// misses it.
+SliceResult Slice(GameObject& target, Vector3 planePoint, Vector3 planeNormal, const MaterialPtr& capMaterial);
+// The mesh-only half: both sides of a local-space plane, capped.
+struct MeshHalves {
+    Mesh behind;
+    Mesh front;
+    bool cut = false;
+};
+MeshHalves SliceMesh(const Mesh& mesh, Vector3 localPoint, Vector3 localNormal);
+}  // namespace MeshSlicer
+
+}  // namespace bs
