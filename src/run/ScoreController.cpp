@@ -16,17 +16,9 @@ namespace bs {
 
 namespace {
 
-// Scores are 32-bit in the store; whatever it holds, sums stop at the limits.
-int SatAdd(int a, int b) {
-    const int64_t s = static_cast<int64_t>(a) + b;
-    if (s > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (s < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(s);
-}
-
 void HandToLeaderboard(int q, int z, const std::string& scene) {
     if (!Leaderboard::Instance) {
-        Log("ScoreController: нет Leaderboard, рекорд " + std::to_string(SatAdd(q, z)) + " не передан");
+        Log("ScoreController: нет Leaderboard, рекорд " + std::to_string(SaturatingAdd(q, z)) + " не передан");
         return;
     }
     Leaderboard::Instance->IncludeScoreInLeaderboard(q, z, scene);
@@ -66,13 +58,13 @@ void ScoreController::Start() {
     UpdateScoreCount();
 }
 
-int ScoreController::RunScore() const { return SatAdd(qar, qar_k); }
-int ScoreController::BestScore() const { return SatAdd(b_qar, b_qar_k); }
+int ScoreController::RunScore() const { return SaturatingAdd(qar, qar_k); }
+int ScoreController::BestScore() const { return SaturatingAdd(b_qar, b_qar_k); }
 
 void ScoreController::AddPoint() { AddPoint(1); }
 
 void ScoreController::AddPoint(int value) {
-    qar = SatAdd(qar, value);
+    qar = SaturatingAdd(qar, value);
     scoreValue = RunScore();
     UpdateScoreCount();
 }

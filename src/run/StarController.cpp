@@ -15,13 +15,6 @@ namespace bs {
 
 namespace {
 
-int SatAdd(int a, int b) {
-    const int64_t s = static_cast<int64_t>(a) + b;
-    if (s > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-    if (s < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-    return static_cast<int>(s);
-}
-
 void Show(const Ref<Text>& t, int value) {
     if (t) t->text = std::to_string(value);
 }
@@ -59,7 +52,7 @@ void StarController::Start() {
 void StarController::AddStar() { AddStar(1); }
 
 void StarController::AddStar(int value) {
-    starValueInSession = SatAdd(starValueInSession, value);
+    starValueInSession = SaturatingAdd(starValueInSession, value);
     UpdateStarCount();
 }
 
@@ -82,7 +75,7 @@ void StarController::ShowStarInGameOver() {
         continueStarCostValue = starValueInSession < 20 ? 20.0f : static_cast<float>(starValueInSession) * 1.5f;
         if (continueStarCostText) continueStarCostText->text = "继续游戏  " + std::to_string(ContinuePrice());
         Settings& s = runtime().settings();
-        allStarValue = SatAdd(s.GetInt(keys::kStar), starValueInSession);
+        allStarValue = SaturatingAdd(s.GetInt(keys::kStar), starValueInSession);
         s.SetInt(keys::kStar, allStarValue);
         Show(starTextInGameOver, starValueInSession);
         Show(double_money_count_text, starValueInSession);
@@ -97,7 +90,7 @@ void StarController::MinusStars() {
     const int price = ContinuePrice();
     // Subtracting the lowest int would overflow its own negation; saturate instead.
     allStarValue = price == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max()
-                                                            : SatAdd(s.GetInt(keys::kStar), -price);
+                                                            : SaturatingAdd(s.GetInt(keys::kStar), -price);
     s.SetInt(keys::kStar, allStarValue);
     starValueInSession = 0;
     Show(starTextInGameOver, 0);
@@ -126,12 +119,12 @@ void StarController::GiveRewardToPlayer2() {
     if (Panel_double_coins) Panel_double_coins->SetActive(false);
 
     Settings& s = runtime().settings();
-    allStarValue = SatAdd(s.GetInt(keys::kStar), starValueInSession);
+    allStarValue = SaturatingAdd(s.GetInt(keys::kStar), starValueInSession);
     s.SetInt(keys::kStar, allStarValue);
 
     if (!Double_Money || !Money) {
         Log("StarController: нет Money или Double_Money, удвоение без анимации");
-        starValueInSession = SatAdd(starValueInSession, starValueInSession);
+        starValueInSession = SaturatingAdd(starValueInSession, starValueInSession);
         Show(starTextInGameOver, starValueInSession);
         UpdateAllStarCount();
         return;
@@ -148,7 +141,7 @@ void StarController::GiveRewardToPlayer2() {
             TweenSystem& t2 = self->runtime().tweens();
             if (self->Double_Money) t2.ScaleTo(self->Double_Money->gameObject(), Vector3::Zero(), 0.01f);
             if (self->Money) t2.ScaleTo(self->Money->gameObject(), Vector3::One() * 1.2f, 0.4f, Ease::OutBounce);
-            self->starValueInSession = SatAdd(self->starValueInSession, self->starValueInSession);
+            self->starValueInSession = SaturatingAdd(self->starValueInSession, self->starValueInSession);
             Show(self->starTextInGameOver, self->starValueInSession);
             self->UpdateAllStarCount();
         });
@@ -156,15 +149,15 @@ void StarController::GiveRewardToPlayer2() {
 }
 
 void StarController::MultiplyStar() {
-    starValueInSession = SatAdd(starValueInSession, starValueInSession);
+    starValueInSession = SaturatingAdd(starValueInSession, starValueInSession);
     Show(starTextInGameOver, starValueInSession);
 }
 
 void StarController::AddAllStar(int value) {
     Settings& s = runtime().settings();
-    allStarValue = SatAdd(s.GetInt(keys::kStar), value);
+    allStarValue = SaturatingAdd(s.GetInt(keys::kStar), value);
     s.SetInt(keys::kStar, allStarValue);
-    Show(starTextInGameOver, SatAdd(value, starValueInSession));
+    Show(starTextInGameOver, SaturatingAdd(value, starValueInSession));
     UpdateAllStarCount();
 }
 
