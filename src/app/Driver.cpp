@@ -325,6 +325,7 @@ bool ScriptRunner::Step(InputSample sample) {
     // A fixed clock walks with the virtual unscaled time, so a run of the same script
     // sees the same dates.
     if (rt.clock().IsFixed()) rt.clock().SetElapsed(rt.time.unscaledTime);
+    if (hooks_.afterFrame && !hooks_.afterFrame(rt)) return false;
     return !rt.quitRequested();
 }
 
@@ -459,10 +460,13 @@ ScriptRunner::Outcome ScriptRunner::Run(const ScriptCommand& c) {
             return Outcome::Continue;
 
         case Kind::Screenshot:
-            return Fail(c, "screenshot " + Quoted(c.name) +
-                               ": screenshots need the desktop renderer, which is not built yet");
+            if (!hooks_.screenshot)
+                return Fail(c, "screenshot " + Quoted(c.name) + ": screenshots need the desktop renderer");
+            if (!hooks_.screenshot(rt, c.name)) return Fail(c, "screenshot " + Quoted(c.name) + ": not written");
+            return Outcome::Continue;
 
         case Kind::Quit:
+            quitCommanded_ = true;
             return Outcome::Stop;
     }
     return Outcome::Continue;
@@ -481,9 +485,11 @@ std::optional<std::string> ReadFile(const std::string& path) {
     return s.str();
 }
 
+}  // namespace
+
 // Starts the game: the launch from the consent scene, or straight into a scene with the
 // application-wide components the launch would have made.
-int Start(Runtime& rt, const DriverOptions& o) {
+int StartGame(Runtime& rt, const DriverOptions& o) {
     RegisterContent(rt);
     if (o.scene.empty()) {
         if (!rt.LoadSceneNow(kConsentSceneName)) {
@@ -506,7 +512,7 @@ int Start(Runtime& rt, const DriverOptions& o) {
     return kExitOk;
 }
 
-int Play(ScriptRunner& runner, const std::vector<ScriptCommand>& commands) {
+int PlayScript(ScriptRunner& runner, const std::vector<ScriptCommand>& commands) {
     for (const auto& c : commands) {
         auto outcome = runner.Run(c);
         if (outcome == ScriptRunner::Outcome::Failed) return kExitCommandFailed;
@@ -516,7 +522,7 @@ int Play(ScriptRunner& runner, const std::vector<ScriptCommand>& commands) {
 }
 
 // Each line runs as it arrives, so a bot can read a dump before it writes the next line.
-int PlayLive(ScriptRunner& runner, std::istream& in) {
+int PlayLiveScript(ScriptRunner& runner, std::istream& in) {
     std::string line;
     int number = 0;
     while (!runner.gameQuit() && std::getline(in, line)) {
@@ -533,23 +539,24 @@ int PlayLive(ScriptRunner& runner, std::istream& in) {
     return kExitOk;
 }
 
-}  // namespace
+bool ReadScriptFile(const std::string& path, ParsedScript& script) {
+    auto text = ReadFile(path);
+    if (!text) {
+        Log("beltsmash: --script: cannot read " + Quoted(path));
+        return false;
+    }
+    script = ParseScript(*text);
+    if (script.error) {
+        Log("beltsmash: " + path + ": " + script.error->message);
+        return false;
+    }
+    return true;
+}
 
 int RunDriver(const DriverOptions& o, std::istream& in, std::ostream& out) {
     const bool live = o.scriptPath == "-";
     ParsedScript script;
-    if (!o.scriptPath.empty() && !live) {
-        auto text = ReadFile(o.scriptPath);
-        if (!text) {
-            Log("beltsmash: --script: cannot read " + Quoted(o.scriptPath));
-            return kExitUsage;
-        }
-        script = ParseScript(*text);
-        if (script.error) {
-            Log("beltsmash: " + o.scriptPath + ": " + script.error->message);
-            return kExitUsage;
-        }
-    }
+    if (!o.scriptPath.empty() && !live && !ReadScriptFile(o.scriptPath, script)) return kExitUsage;
 
     std::error_code ec;
     std::filesystem::create_directories(o.dataDir, ec);
@@ -565,10 +572,10 @@ int RunDriver(const DriverOptions& o, std::istream& in, std::ostream& out) {
     rt.ui().SetScreenSize(o.screen);
     if (o.now) rt.clock().SetFixed(*o.now);
 
-    int code = Start(rt, o);
+    int code = StartGame(rt, o);
     if (code == kExitOk) {
-        ScriptRunner runner(h, out);
-        code = live ? PlayLive(runner, in) : Play(runner, script.commands);
+        ScriptRunner runner(h, out, ScriptHooks{{}, o.screenshot});
+        code = live ? PlayLiveScript(runner, in) : PlayScript(runner, script.commands);
         if (code == kExitOk && o.autoplaySeconds && !runner.gameQuit()) RunAutoplay(rt, *o.autoplaySeconds);
         if (code == kExitOk && o.dumpAtEnd) runner.Dump();
     }

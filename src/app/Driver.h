@@ -3,6 +3,7 @@
 // runtime at a fixed frame of 1/60 s.
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -57,16 +58,29 @@ struct ParsedScript {
 };
 ParsedScript ParseScript(std::string_view text);
 
+// Writes a PNG of what the runtime shows now; false with a log line when it cannot.
+using ScreenshotHook = std::function<bool(Runtime&, const std::string& path)>;
+
+// What a front end adds to a scripted run: drawing after every frame (false stops the
+// run, e.g. the window was closed) and screenshots. Both may be empty.
+struct ScriptHooks {
+    std::function<bool(Runtime&)> afterFrame;
+    ScreenshotHook screenshot;
+};
+
 // Plays commands against a runtime, feeding input before every frame.
 class ScriptRunner {
 public:
     enum class Outcome { Continue, Stop, Failed };
 
-    ScriptRunner(HeadlessRuntime& h, std::ostream& out) : h_(h), out_(out) {}
+    ScriptRunner(HeadlessRuntime& h, std::ostream& out, ScriptHooks hooks = {})
+        : h_(h), out_(out), hooks_(std::move(hooks)) {}
     Outcome Run(const ScriptCommand& c);
     // Writes one JSON line and flushes it.
     void Dump();
     bool gameQuit() const;
+    // The script said `quit`.
+    bool quitCommanded() const { return quitCommanded_; }
 
 private:
     // One frame with this input; false once the game has asked to quit.
@@ -77,8 +91,10 @@ private:
 
     HeadlessRuntime& h_;
     std::ostream& out_;
+    ScriptHooks hooks_;
     Vector2 pointer_;
     std::vector<Ref<Button>> held_;  // pressed by `hold`, waiting for `release`
+    bool quitCommanded_ = false;
 };
 
 struct DriverOptions {
@@ -90,7 +106,17 @@ struct DriverOptions {
     std::optional<float> autoplaySeconds;  // played after the script
     std::optional<std::chrono::system_clock::time_point> now;
     Vector2 screen{1080, 1920};
+    ScreenshotHook screenshot;  // empty: `screenshot` fails, there is nothing to draw with
 };
+
+// The pieces of a run that the desktop game shares with the headless driver.
+// Registers the content and starts the game as the options say; an exit code.
+int StartGame(Runtime& rt, const DriverOptions& options);
+// Reads and parses a script file; false with a log line (exit code 2 territory).
+bool ReadScriptFile(const std::string& path, ParsedScript& out);
+// Plays a parsed script, or standard input line by line; an exit code.
+int PlayScript(ScriptRunner& runner, const std::vector<ScriptCommand>& commands);
+int PlayLiveScript(ScriptRunner& runner, std::istream& in);
 
 // Runs the game headless and returns the exit code. Dumps go to `out`; messages go to
 // the debug log (standard error and <dataDir>/beltsmash.log).

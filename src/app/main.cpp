@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "app/Driver.h"
+#include "app/desktop/Desktop.h"
 #include "platform/time.h"
 
 namespace {
@@ -17,6 +18,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: beltsmash [--headless] [--data-dir DIR] [--seed N] [--scene NAME] [--script FILE|-]\n"
     "                 [--autoplay SECONDS] [--dump] [--now TIME] [--screen WxH]\n"
+    "                 [--demo] [--uncapped] [--measure-frames N]\n"
     "  --headless       run without a window, a fixed frame of 1/60 s, as fast as possible\n"
     "  --data-dir DIR   settings and log folder (default $XDG_DATA_HOME/beltsmash or\n"
     "                   ~/.local/share/beltsmash); created if missing\n"
@@ -26,10 +28,20 @@ constexpr const char* kUsage =
     "  --autoplay S     after the script, a simple player plays S seconds\n"
     "  --dump           print one JSON dump when the run ends\n"
     "  --now TIME       fix the local clock at an ISO 8601 moment, e.g. 2026-12-18T00:00:00Z\n"
-    "  --screen WxH     screen size in pixels (default 1080x1920)\n";
+    "  --screen WxH     screen size in pixels (default 1080x1920)\n"
+    "  --demo           a visit of the menu and of every mode, each played by the simple\n"
+    "                   player, with a screenshot of each in ./screenshots/ and a summary;\n"
+    "                   the default when there is no display and nothing else to play\n"
+    "  --uncapped       no 60 fps cap and no vsync (benchmarks)\n"
+    "  --measure-frames N  after the script and autoplay, time N frames drawn by the player\n"
+    "                   and print the medians\n"
+    "Without --headless the game opens a 540 x 960 window (F3 frame rate, F11 fullscreen,\n"
+    "F12 screenshot into DATA/screenshots/, Escape back); with no DISPLAY or\n"
+    "WAYLAND_DISPLAY, or with SDL_VIDEODRIVER=offscreen, it draws offscreen.\n";
 
 struct CommandLine {
     bs::DriverOptions options;
+    bs::DesktopOptions desktop;
     bool headless = false;
     bool seeded = false;
     bool help = false;
@@ -104,6 +116,19 @@ bool Parse(int argc, char** argv, CommandLine& cl) {
             if (!flag(cl.headless)) return false;
         } else if (name == "--dump") {
             if (!flag(cl.options.dumpAtEnd)) return false;
+        } else if (name == "--demo") {
+            if (!flag(cl.desktop.demo)) return false;
+        } else if (name == "--uncapped") {
+            if (!flag(cl.desktop.uncapped)) return false;
+        } else if (name == "--measure-frames") {
+            auto v = value();
+            if (!v) return missing();
+            auto n = ParseInteger<int>(*v);
+            if (!n || *n <= 0 || *n > 1000000) {
+                Complain("--measure-frames " + std::string(*v) + " is not a number of frames from 1 to 1000000");
+                return false;
+            }
+            cl.desktop.measureFrames = *n;
         } else if (name == "--data-dir") {
             auto v = value();
             if (!v) return missing();
@@ -189,7 +214,19 @@ int main(int argc, char** argv) {
     }
 
     // The one place that picks the front end.
-    if (!cl.headless)
-        std::fprintf(stderr, "beltsmash: the windowed game is not built yet; running headless\n");
-    return bs::RunDriver(cl.options, std::cin, std::cout);
+    if (cl.headless) {
+        cl.options.screenshot = bs::MakeOffscreenScreenshotHook();
+        return bs::RunDriver(cl.options, std::cin, std::cout);
+    }
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    cl.desktop.offscreen = driver && std::string_view(driver) == "offscreen";
+    if (!bs::HasDisplay() && !cl.desktop.offscreen) {
+        cl.desktop.offscreen = true;
+        bool somethingToPlay = !cl.options.scriptPath.empty() || cl.options.autoplaySeconds ||
+                               cl.desktop.measureFrames > 0;
+        if (!cl.desktop.demo && !somethingToPlay) cl.desktop.demo = true;
+        std::fprintf(stderr, "beltsmash: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); %s offscreen\n",
+                     cl.desktop.demo ? "playing the demo" : "drawing");
+    }
+    return bs::RunDesktop(cl.options, cl.desktop, std::cin, std::cout);
 }

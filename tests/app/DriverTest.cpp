@@ -678,7 +678,7 @@ TEST_F(GameBinary, StoredPrefsSurviveToTheNextRunWhateverTheEnding) {
         {"pref set A int 1\n", 0},                         // the script runs out
         {"pref set B int 2\nquit\n", 0},                   // quit
         {"pref set C int 3\npress NoSuchButton\n", 1},     // a failed command
-        {"pref set D int 4\nscreenshot s.png\n", 1},
+        {"pref set D int 4\nscreenshot /dev/null/s.png\n", 1},  // a picture that cannot be written
     };
     for (const auto& e : endings) {
         SCOPED_TRACE(e.script);
@@ -699,7 +699,7 @@ TEST_F(GameBinary, FailedCommandsExitOneWithAClearMessage) {
         {"dump\npress NoSuchButton\ndump\n", "line 2: press: no active object named \"NoSuchButton\""},
         {"load Level_99\n", "line 1: load: no scene named \"Level_99\""},
         {"host callback Nobody Video_CallBack\n", "line 1: host callback: nothing took"},
-        {"screenshot menu.png\n", "screenshots need the desktop renderer"},
+        {"screenshot /dev/null/menu.png\n", "line 1: screenshot \"/dev/null/menu.png\": not written"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -777,10 +777,13 @@ TEST_F(GameBinary, DataFolderDefaultsToTheUsersDataHome) {
     }
 }
 
-TEST_F(GameBinary, WithoutHeadlessItSaysSoAndRunsHeadless) {
-    Finished f = Run({"--data-dir", data, "--seed", "1", "--dump"});
+TEST_F(GameBinary, WithoutHeadlessOrADisplayItSaysSoAndPlaysTheScriptOffscreen) {
+    Finished f = Run({"--data-dir", data, "--seed", "1", "--dump", "--script", Script("wait 1\n")}, {},
+                     {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""},
+                      // The system's GL driver and fontconfig leak at exit; not ours to find.
+                      {"ASAN_OPTIONS", "detect_leaks=0"}});
     ASSERT_EQ(f.code, 0) << f.err;
-    EXPECT_THAT(f.err, ::testing::HasSubstr("windowed game is not built yet"));
+    EXPECT_THAT(f.err, ::testing::HasSubstr("no display"));
     EXPECT_EQ(f.dumps().size(), 1u);
 }
 

@@ -1,0 +1,510 @@
+#include "app/desktop/Desktop.h"
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "ads/FPSCounterNew.h"
+#include "app/AutoPlayer.h"
+#include "backend/bullet/PhysicsBullet.h"
+#include "backend/gl/RendererGl.h"
+#include "backend/headless/AdsSdkHeadless.h"
+#include "backend/headless/HostHeadless.h"
+#include "backend/sdl/AudioSdl.h"
+#include "backend/sdl/DeviceDesktop.h"
+#include "backend/sdl/WindowSdl.h"
+#include "backend/sqlite/SettingsSqlite.h"
+#include "content/ContentKit.h"
+#include "platform/log.h"
+#include "platform/runtime.h"
+#include "run/ScoreController.h"
+#include "services/StoredKeys.h"
+
+namespace bs {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kMinWindowSide = 200;
+constexpr int kMaxWindowSide = 16384;
+
+double CpuSeconds(clockid_t which) {
+    timespec t{};
+    clock_gettime(which, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+// The windowed size of the last run, "W H" in window.txt; anything else is ignored.
+struct WindowSize {
+    int w = 540, h = 960;
+};
+
+WindowSize ReadWindowSize(const std::string& path) {
+    WindowSize size;
+    std::ifstream f(path);
+    if (!f) return size;
+    std::string text((std::istreambuf_iterator<char>(f)), {});
+    std::istringstream in(text);
+    long long w = 0, h = 0;
+    std::string extra;
+    if (!(in >> w >> h) || (in >> extra) || w < kMinWindowSide || h < kMinWindowSide || w > kMaxWindowSide ||
+        h > kMaxWindowSide) {
+        Log("window: " + path + " does not hold a window size such as \"540 960\"; using 540 x 960");
+        return size;
+    }
+    size.w = static_cast<int>(w);
+    size.h = static_cast<int>(h);
+    return size;
+}
+
+void WriteWindowSize(const std::string& path, int w, int h) {
+    if (w < kMinWindowSide || h < kMinWindowSide) return;
+    std::string tmp = path + ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::trunc);
+        f << w << ' ' << h << '\n';
+        if (!f) {
+            Log("window: cannot write " + tmp);
+            return;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, path, ec);
+    if (ec) Log("window: cannot replace " + path + ": " + ec.message());
+}
+
+std::string TimeStampedName() {
+    auto now = std::chrono::system_clock::now();
+    std::time_t t = std::chrono::system_clock::to_time_t(now);
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    std::tm local{};
+    localtime_r(&t, &local);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "beltsmash-%Y%m%d-%H%M%S", &local);
+    char full[96];
+    std::snprintf(full, sizeof full, "%s-%03d.png", buf, static_cast<int>(ms));
+    return full;
+}
+
+// The runtime over the desktop backends. The driver's types carry it so the script
+// runner works unchanged; there is no recording audio, so dumps list no sounds.
+HeadlessRuntime ComposeDesktopRuntime(const std::string& dataDir, uint64_t seed) {
+    HeadlessRuntime out;
+    auto host = std::make_unique<HostHeadless>();
+    auto device = std::make_unique<DeviceDesktop>();
+    auto ads = std::make_unique<AdsSdkHeadless>();
+    DeviceDesktop* devicePtr = device.get();
+    out.host = host.get();
+    out.ads = ads.get();
+
+    Platform p;
+    p.settings = std::make_unique<Settings>(SettingsSqlite::Open(dataDir + "/settings.db"));
+    p.audio = AudioSdl::Open();
+    p.host = std::move(host);
+    p.device = std::move(device);
+    p.ads = std::move(ads);
+    p.physics = std::make_unique<PhysicsBullet>();
+    out.runtime = std::make_unique<Runtime>(std::move(p));
+    out.runtime->random().Seed(seed);
+    out.host->Attach(out.runtime.get());
+    devicePtr->Attach(out.runtime.get());
+    return out;
+}
+
+class DesktopApp {
+public:
+    DesktopApp(const DriverOptions& o, const DesktopOptions& d, std::ostream& out) : o_(o), d_(d), out_(out) {}
+
+    int Run(std::istream& in);
+
+private:
+    bool OpenWindow();
+    void MakeCounter();
+    void SetCounterShown(bool shown);
+    PhoneView View() const;
+    // Events, then drawing, then the pace; false once the window is closed.
+    bool AfterFrame();
+    void Present(bool draw);
+    void Pace();
+    bool Screenshot(const std::string& path);
+    bool PlayFrame(AutoPlayer* player);
+    int Interactive();
+    int Demo();
+    int Measure(int frames);
+
+    const DriverOptions& o_;
+    const DesktopOptions& d_;
+    std::ostream& out_;
+    HeadlessRuntime h_;
+    std::unique_ptr<WindowSdl> window_;
+    std::unique_ptr<RendererGl> renderer_;
+    Ref<GameObject> counter_;
+    bool counterShown_ = false;
+    bool drawEveryFrame_ = true;
+    bool closed_ = false;
+    Clock::time_point nextFrame_ = Clock::now();
+    std::string windowFile_;
+};
+
+bool DesktopApp::OpenWindow() {
+    WindowOptions wo;
+    wo.offscreen = d_.offscreen;
+    wo.vsync = !d_.uncapped && !d_.offscreen;
+    if (!d_.offscreen) {
+        WindowSize s = ReadWindowSize(windowFile_);
+        wo.width = s.w;
+        wo.height = s.h;
+    }
+    window_ = WindowSdl::Open(wo);
+    if (!window_) return false;
+    renderer_ = std::make_unique<RendererGl>();
+    if (!renderer_->Init()) {
+        Log("beltsmash: the renderer cannot draw with this OpenGL");
+        return false;
+    }
+    // Offscreen nobody watches: frames are drawn only for screenshots and measurements.
+    drawEveryFrame_ = !d_.offscreen;
+    return true;
+}
+
+void DesktopApp::MakeCounter() {
+    Runtime& rt = *h_.runtime;
+    rt.BeginConstruction();
+    GameObject* canvas = kit::MakeCanvas(rt, "FPSCounter", 1000);
+    Text* text = kit::Label(rt, "FPSText", canvas, {0, 1}, {24, -24}, {420, 80}, "", 44, {1, 1, 0.3f, 1});
+    text->alignment = Text::Alignment::Left;
+    auto* fps = canvas->AddComponent<FPSCounterNew>();
+    fps->fpsTest = text;
+    rt.DontDestroyOnLoad(canvas);
+    rt.EndConstruction();
+    counter_ = canvas;
+    SetCounterShown(d_.demo);
+}
+
+void DesktopApp::SetCounterShown(bool shown) {
+    counterShown_ = shown;
+    if (counter_) counter_->SetActive(shown);
+}
+
+PhoneView DesktopApp::View() const {
+    PhoneView v;
+    v.phone = h_.runtime->ui().screenSize();
+    auto fit = RendererGl::Fit(v.phone, window_->drawableWidth(), window_->drawableHeight());
+    v.x = fit.x;
+    v.y = fit.y;
+    v.w = fit.w;
+    v.h = fit.h;
+    return v;
+}
+
+bool DesktopApp::Screenshot(const std::string& path) {
+    Runtime& rt = *h_.runtime;
+    int w = window_->drawableWidth(), hgt = window_->drawableHeight();
+    renderer_->Draw(rt, w, hgt);
+    if (!renderer_->SaveScreenshot(path, w, hgt)) {
+        Log("beltsmash: screenshot " + path + " was not written");
+        return false;
+    }
+    Log("beltsmash: screenshot " + path);
+    return true;
+}
+
+void DesktopApp::Pace() {
+    if (d_.uncapped || d_.offscreen) return;
+    // The game's drains and easings count frames, so the window holds 60 a second.
+    constexpr auto kFrame = std::chrono::microseconds(16667);
+    nextFrame_ += kFrame;
+    auto now = Clock::now();
+    if (nextFrame_ < now - kFrame) nextFrame_ = now;  // fell behind: no catching up in a burst
+    else std::this_thread::sleep_until(nextFrame_);
+}
+
+void DesktopApp::Present(bool draw) {
+    if (draw) {
+        renderer_->Draw(*h_.runtime, window_->drawableWidth(), window_->drawableHeight());
+        window_->Swap();
+    }
+    Pace();
+}
+
+bool DesktopApp::AfterFrame() {
+    WindowEvents ev = window_->Pump(View());
+    if (ev.quit) {
+        closed_ = true;
+        return false;
+    }
+    if (ev.toggleCounter) SetCounterShown(!counterShown_);
+    if (ev.screenshot) {
+        std::string dir = (std::filesystem::path(o_.dataDir) / "screenshots").string();
+        Screenshot((std::filesystem::path(dir) / TimeStampedName()).string());
+    }
+    Present(drawEveryFrame_);
+    return true;
+}
+
+// One frame with the window's input, or the player's when there is one.
+bool DesktopApp::PlayFrame(AutoPlayer* player) {
+    Runtime& rt = *h_.runtime;
+    InputSample input = window_->TakeInput();
+    if (player) {
+        player->BeforeFrame();
+        input = {};
+    }
+    rt.SetInput(input);
+    rt.Frame(kDriverFrame);
+    if (rt.quitRequested()) return false;
+    return AfterFrame();
+}
+
+int DesktopApp::Interactive() {
+    while (PlayFrame(nullptr)) {
+    }
+    return kExitOk;
+}
+
+int DesktopApp::Demo() {
+    Runtime& rt = *h_.runtime;
+    constexpr float kMenuSeconds = 4;
+    constexpr float kModeSeconds = 30;
+    auto play = [&](float seconds, AutoPlayer* player, int* best) {
+        const auto frames = static_cast<int64_t>(std::ceil(seconds * 60 - 1e-3));
+        for (int64_t i = 0; i < frames; ++i) {
+            if (!PlayFrame(player)) return false;
+            if (best && ScoreController::Instance) *best = std::max(*best, ScoreController::Instance->RunScore());
+        }
+        return true;
+    };
+    auto shot = [&](const std::string& file) {
+        return Screenshot((std::filesystem::path(d_.screenshotDir) / file).string());
+    };
+
+    struct Visit {
+        std::string scene;
+        float seconds = 0;
+        int best = 0;
+        int swings = 0;
+        bool pictured = false;
+    };
+    std::vector<Visit> visits;
+    std::vector<std::string> missing;
+    if (!play(kMenuSeconds, nullptr, nullptr)) return kExitOk;
+    bool menuShot = shot("menu.png");
+    for (int i = 1; i <= 7; ++i) {
+        std::string scene = "Level_" + std::to_string(i);
+        if (!rt.HasScene(scene)) {
+            missing.push_back(scene);
+            continue;
+        }
+        rt.LoadScene(scene);
+        AutoPlayer player(rt);
+        Visit v{scene, kModeSeconds, 0, 0, false};
+        bool running = play(kModeSeconds, &player, &v.best);
+        v.swings = player.swings();
+        // Finished runs are in the stored best; the run still going is in the score.
+        v.best = std::max(v.best, rt.settings().GetInt(keys::BestScoreA(scene)) +
+                                      rt.settings().GetInt(keys::BestScoreB(scene)));
+        v.pictured = shot("level_" + std::to_string(i) + ".png");
+        visits.push_back(v);
+        if (!running) break;
+    }
+
+    out_ << "demo: menu " << (menuShot ? "pictured" : "not pictured") << " (" << d_.screenshotDir << "/menu.png)\n";
+    out_ << "demo: scene     seconds  best score  swings  screenshot\n";
+    for (const Visit& v : visits) {
+        out_ << "demo: " << std::left << std::setw(9) << v.scene << " " << std::right << std::setw(7)
+             << static_cast<int>(v.seconds) << "  " << std::setw(10) << v.best << "  " << std::setw(6) << v.swings
+             << "  " << (v.pictured ? d_.screenshotDir + "/" + "level_" + v.scene.substr(6) + ".png" : "none")
+             << '\n';
+    }
+    if (!missing.empty()) {
+        out_ << "demo: not built yet:";
+        for (const auto& m : missing) out_ << ' ' << m;
+        out_ << '\n';
+    }
+    out_.flush();
+    bool allPictured = menuShot && std::all_of(visits.begin(), visits.end(), [](const Visit& v) { return v.pictured; });
+    return allPictured ? kExitOk : kExitCommandFailed;
+}
+
+int DesktopApp::Measure(int frames) {
+    Runtime& rt = *h_.runtime;
+    drawEveryFrame_ = true;
+    AutoPlayer player(rt);
+    std::vector<double> wall, cpu, processCpu, draw, swap, game;
+    for (int i = 0; i < frames; ++i) {
+        auto t0 = Clock::now();
+        double c0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        double p0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        player.BeforeFrame();
+        rt.SetInput({});
+        rt.Frame(kDriverFrame);
+        auto t1 = Clock::now();
+        window_->Pump(View());
+        renderer_->Draw(rt, window_->drawableWidth(), window_->drawableHeight());
+        auto t2 = Clock::now();
+        window_->Swap();
+        window_->Finish();
+        auto t3 = Clock::now();
+        cpu.push_back(CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - c0);
+        processCpu.push_back(CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - p0);
+        wall.push_back(std::chrono::duration<double>(t3 - t0).count());
+        game.push_back(std::chrono::duration<double>(t1 - t0).count());
+        draw.push_back(renderer_->lastDrawSeconds());
+        swap.push_back(std::chrono::duration<double>(t3 - t2).count());
+        if (rt.quitRequested()) break;
+    }
+    double frame = Median(wall);
+    // The share is of totals: medians of the parts need not add up to the median frame.
+    double total = 0, drawn = 0;
+    for (size_t i = 0; i < wall.size(); ++i) {
+        total += wall[i];
+        drawn += draw[i] + swap[i];
+    }
+    out_ << std::fixed << std::setprecision(2) << "measure: " << wall.size() << " frames of "
+         << rt.activeSceneName() << " at " << window_->drawableWidth() << " x " << window_->drawableHeight()
+         << ", medians\n"
+         << "measure: fps " << (frame > 0 ? 1.0 / frame : 0.0) << "\n"
+         << "measure: frame " << frame * 1e3 << " ms; CPU " << Median(processCpu) * 1e3
+         << " ms (all threads, the software renderer's included), main thread " << Median(cpu) * 1e3 << " ms\n"
+         << "measure: game " << Median(game) * 1e3 << " ms, draw " << Median(draw) * 1e3
+         << " ms, swap and finish " << Median(swap) * 1e3 << " ms\n"
+         << "measure: drawing (draw, swap and finish) " << (total > 0 ? 100.0 * drawn / total : 0.0) << "% of the frame time\n";
+    out_.flush();
+    return kExitOk;
+}
+
+int DesktopApp::Run(std::istream& in) {
+    const bool live = o_.scriptPath == "-";
+    ParsedScript script;
+    if (!o_.scriptPath.empty() && !live && !ReadScriptFile(o_.scriptPath, script)) return kExitUsage;
+
+    std::error_code ec;
+    std::filesystem::create_directories(o_.dataDir, ec);
+    if (ec || !std::filesystem::is_directory(o_.dataDir, ec)) {
+        Log("beltsmash: --data-dir: cannot create the folder \"" + o_.dataDir + "\"" +
+            (ec ? ": " + ec.message() : std::string()));
+        return kExitUsage;
+    }
+    DebugLog::OpenFile((std::filesystem::path(o_.dataDir) / "beltsmash.log").string());
+    windowFile_ = (std::filesystem::path(o_.dataDir) / "window.txt").string();
+
+    if (!OpenWindow()) {
+        DebugLog::CloseFile();
+        return kExitCommandFailed;
+    }
+    h_ = ComposeDesktopRuntime(o_.dataDir, o_.seed);
+    Runtime& rt = *h_.runtime;
+    rt.ui().SetScreenSize(o_.screen);
+    if (o_.now) rt.clock().SetFixed(*o_.now);
+
+    int code = StartGame(rt, o_);
+    if (code == kExitOk) {
+        MakeCounter();
+        if (d_.demo) {
+            code = Demo();
+        } else {
+            ScriptHooks hooks;
+            // The script is the input; what the window gathers meanwhile is dropped.
+            hooks.afterFrame = [this](Runtime&) {
+                bool open = AfterFrame();
+                window_->TakeInput();
+                return open;
+            };
+            hooks.screenshot = [this](Runtime&, const std::string& path) { return Screenshot(path); };
+            ScriptRunner runner(h_, out_, hooks);
+            code = live ? PlayLiveScript(runner, in) : PlayScript(runner, script.commands);
+            bool going = code == kExitOk && !runner.gameQuit() && !runner.quitCommanded() && !closed_;
+            if (going && o_.autoplaySeconds) {
+                // Warm-ups before a measurement are not drawn: only the game's state matters.
+                if (d_.measureFrames > 0) drawEveryFrame_ = false;
+                AutoPlayer player(rt);
+                const auto frames = static_cast<int64_t>(std::ceil(*o_.autoplaySeconds * 60 - 1e-3));
+                for (int64_t i = 0; going && i < frames; ++i) going = PlayFrame(&player);
+                drawEveryFrame_ = !d_.offscreen;
+            }
+            if (going && d_.measureFrames > 0) code = Measure(d_.measureFrames);
+            else if (going && !d_.offscreen) code = Interactive();
+            if (code == kExitOk && o_.dumpAtEnd) runner.Dump();
+        }
+    }
+    if (window_ && !d_.offscreen) WriteWindowSize(windowFile_, window_->windowedWidth(), window_->windowedHeight());
+    // Stored progress is committed on every way out, failures included.
+    rt.Shutdown();
+    h_ = {};
+    renderer_.reset();
+    window_.reset();
+    DebugLog::CloseFile();
+    return code;
+}
+
+}  // namespace
+
+int RunDesktop(const DriverOptions& options, const DesktopOptions& desktop, std::istream& in, std::ostream& out) {
+    DesktopApp app(options, desktop, out);
+    return app.Run(in);
+}
+
+bool HasDisplay() {
+    const char* x = std::getenv("DISPLAY");
+    const char* wl = std::getenv("WAYLAND_DISPLAY");
+    return (x && x[0]) || (wl && wl[0]);
+}
+
+ScreenshotHook MakeOffscreenScreenshotHook() {
+    struct Offscreen {
+        std::unique_ptr<WindowSdl> window;
+        std::unique_ptr<RendererGl> renderer;
+        bool failed = false;
+    };
+    auto state = std::make_shared<Offscreen>();
+    return [state](Runtime& rt, const std::string& path) {
+        if (state->failed) return false;
+        // A picture that has nowhere to go needs no GL context.
+        std::filesystem::path folder = std::filesystem::path(path).parent_path();
+        std::error_code ec;
+        if (!folder.empty()) std::filesystem::create_directories(folder, ec);
+        if (ec || (!folder.empty() && !std::filesystem::is_directory(folder, ec))) {
+            Log("beltsmash: screenshot: cannot make the folder " + folder.string() + (ec ? ": " + ec.message() : ""));
+            return false;
+        }
+        if (!state->renderer) {
+            WindowOptions wo;
+            wo.offscreen = true;
+            wo.vsync = false;
+            state->window = WindowSdl::Open(wo);
+            auto renderer = std::make_unique<RendererGl>();
+            if (!state->window || !renderer->Init()) {
+                Log("beltsmash: no offscreen OpenGL for screenshots; every screenshot of this run fails");
+                state->failed = true;
+                state->window.reset();
+                return false;
+            }
+            state->renderer = std::move(renderer);
+        }
+        const int w = state->window->drawableWidth(), h = state->window->drawableHeight();
+        state->renderer->Draw(rt, w, h);
+        return state->renderer->SaveScreenshot(path, w, h);
+    };
+}
+
+}  // namespace bs

@@ -1,0 +1,198 @@
+#include "backend/gl/TextGl.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <epoxy/gl.h>
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/log.h"
+
+namespace bs {
+
+namespace {
+
+// Frames a text may go unseen before its texture is dropped (changing scores).
+constexpr uint64_t kKeepFrames = 90;
+constexpr size_t kMaxFontSizes = 48;
+
+bool FindFont(const char* lang, std::string& path, int& index) {
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return false;
+    if (lang) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return false;
+    bool ok = false;
+    FcChar8* file = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
+        bool covers = true;
+        if (lang) {
+            // fontconfig always returns its best guess; only take it if it has the glyphs.
+            FcLangSet* langs = nullptr;
+            covers = FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch && langs &&
+                     FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang)) != FcLangDifferentLang;
+        }
+        if (covers) {
+            int i = 0;
+            if (FcPatternGetInteger(match, FC_INDEX, 0, &i) != FcResultMatch) i = 0;
+            path = reinterpret_cast<const char*>(file);
+            index = i;
+            ok = true;
+        }
+    }
+    FcPatternDestroy(match);
+    return ok;
+}
+
+}  // namespace
+
+TextGl::~TextGl() {
+    // Textures need the context; the renderer calls Release while it is current.
+    for (auto& [size, font] : fonts_) TTF_CloseFont(static_cast<TTF_Font*>(font));
+    fonts_.clear();
+}
+
+bool TextGl::Init() {
+    if (!TTF_WasInit() && TTF_Init() != 0) {
+        Log(std::string("Text: SDL_ttf does not start (") + TTF_GetError() + "); texts are not drawn");
+        return false;
+    }
+    if (!FcInit()) {
+        Log("Text: fontconfig does not start; texts are not drawn");
+        return false;
+    }
+    if (!FindFont("zh-cn", fontPath_, fontIndex_)) {
+        Log("Text: no font with Chinese glyphs; Chinese texts show as boxes");
+        if (!FindFont(nullptr, fontPath_, fontIndex_)) {
+            Log("Text: fontconfig finds no font at all; texts are not drawn");
+            return false;
+        }
+    }
+    Log("Text: font " + fontPath_ + " face " + std::to_string(fontIndex_));
+    ready_ = true;
+    return true;
+}
+
+void* TextGl::FontFor(int pixelSize) {
+    auto it = fonts_.find(pixelSize);
+    if (it != fonts_.end()) return it->second;
+    if (fonts_.size() >= kMaxFontSizes) {
+        // Sizes pulse with scale tweens; keep the set bounded.
+        TTF_CloseFont(static_cast<TTF_Font*>(fonts_.begin()->second));
+        fonts_.erase(fonts_.begin());
+    }
+    TTF_Font* font = TTF_OpenFontIndex(fontPath_.c_str(), pixelSize, fontIndex_);
+    if (!font) {
+        if (!fontMissingTold_) {
+            fontMissingTold_ = true;
+            Log("Text: cannot open " + fontPath_ + " (" + TTF_GetError() + "); texts are not drawn");
+        }
+        return nullptr;
+    }
+    fonts_[pixelSize] = font;
+    return font;
+}
+
+const TextGl::Texture* TextGl::Get(const std::string& text, int pixelSize, Align align) {
+    if (!ready_ || text.empty() || pixelSize <= 0) return nullptr;
+    Key key{text, pixelSize, static_cast<int>(align)};
+    auto it = cache_.find(key);
+    if (it != cache_.end()) {
+        it->second.lastUsed = frame_;
+        return it->second.texture.id ? &it->second.texture : nullptr;
+    }
+    // A failed text is cached too (id 0), so it is not retried every frame.
+    Entry& entry = cache_[key];
+    entry.lastUsed = frame_;
+    auto* font = static_cast<TTF_Font*>(FontFor(pixelSize));
+    if (!font) return nullptr;
+
+    std::vector<SDL_Surface*> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        SDL_Surface* s = nullptr;
+        if (!line.empty()) {
+            s = TTF_RenderUTF8_Blended(font, line.c_str(), SDL_Color{255, 255, 255, 255});
+            if (!s) Log(std::string("Text: cannot render a line (") + TTF_GetError() + ")");
+        }
+        lines.push_back(s);
+        start = end + 1;
+    }
+    const int lineSkip = std::max(1, TTF_FontLineSkip(font));
+    int width = 1;
+    for (auto* s : lines)
+        if (s) width = std::max(width, s->w);
+    const int height = lineSkip * static_cast<int>(lines.size());
+
+    SDL_Surface* canvas = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (canvas) {
+        SDL_FillRect(canvas, nullptr, SDL_MapRGBA(canvas->format, 255, 255, 255, 0));
+        int y = 0;
+        for (auto* s : lines) {
+            if (s) {
+                SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+                int x = align == Align::Left ? 0 : align == Align::Right ? width - s->w : (width - s->w) / 2;
+                SDL_Rect dst{x, y, s->w, s->h};
+                SDL_BlitSurface(s, nullptr, canvas, &dst);
+            }
+            y += lineSkip;
+        }
+    } else {
+        Log(std::string("Text: cannot make a surface (") + SDL_GetError() + ")");
+    }
+    for (auto* s : lines)
+        if (s) SDL_FreeSurface(s);
+    if (!canvas) return nullptr;
+
+    GLuint tex = 0;
+    glGenTextures(1, &tex);
+    glBindTexture(GL_TEXTURE_2D, tex);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, canvas->pitch / 4);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, canvas->pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    SDL_FreeSurface(canvas);
+    if (glGetError() != GL_NO_ERROR) {
+        Log("Text: texture upload fails; the text is skipped");
+        glDeleteTextures(1, &tex);
+        return nullptr;
+    }
+    entry.texture = {tex, width, height};
+    return &entry.texture;
+}
+
+void TextGl::EndFrame() {
+    ++frame_;
+    if (frame_ % 30 != 0) return;
+    for (auto it = cache_.begin(); it != cache_.end();) {
+        if (frame_ - it->second.lastUsed > kKeepFrames) {
+            if (it->second.texture.id) glDeleteTextures(1, &it->second.texture.id);
+            it = cache_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TextGl::Release() {
+    for (auto& [key, entry] : cache_)
+        if (entry.texture.id) glDeleteTextures(1, &entry.texture.id);
+    cache_.clear();
+    for (auto& [size, font] : fonts_) TTF_CloseFont(static_cast<TTF_Font*>(font));
+    fonts_.clear();
+}
+
+}  // namespace bs

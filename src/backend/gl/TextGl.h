@@ -1,0 +1,62 @@
+#pragma once
+// Interface texts as textures: SDL_ttf over a fontconfig-chosen font that covers
+// Chinese, rendered white (the draw tints them) and kept while they are in use.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <unordered_map>
+
+namespace bs {
+
+class TextGl {
+public:
+    enum class Align { Left, Center, Right };
+    struct Texture {
+        unsigned id = 0;  // GL texture name
+        int width = 0, height = 0;
+    };
+
+    TextGl() = default;
+    ~TextGl();
+    TextGl(const TextGl&) = delete;
+    TextGl& operator=(const TextGl&) = delete;
+
+    // Opens SDL_ttf and looks up the font; false (texts are skipped) with a log line.
+    bool Init();
+    // The text's texture at a pixel size, lines aligned within it; null for empty text
+    // or when rendering fails. Needs the GL context current.
+    const Texture* Get(const std::string& text, int pixelSize, Align align);
+    // Drops textures unused for a while; call once per drawn frame.
+    void EndFrame();
+    // Deletes every texture and font (GL context current).
+    void Release();
+
+private:
+    struct Key {
+        std::string text;
+        int size;
+        int align;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return std::hash<std::string>()(k.text) ^ (static_cast<size_t>(k.size) * 1000003u) ^
+                   (static_cast<size_t>(k.align) << 20);
+        }
+    };
+    struct Entry {
+        Texture texture;
+        uint64_t lastUsed = 0;
+    };
+    void* FontFor(int pixelSize);  // TTF_Font*
+
+    bool ready_ = false;
+    bool fontMissingTold_ = false;
+    std::string fontPath_;
+    int fontIndex_ = 0;
+    std::map<int, void*> fonts_;
+    std::unordered_map<Key, Entry, KeyHash> cache_;
+    uint64_t frame_ = 0;
+};
+
+}  // namespace bs
