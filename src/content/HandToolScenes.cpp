@@ -47,7 +47,8 @@ constexpr int kClearingLayer = 12;
 const Color kWhite{1, 1, 1, 1};
 const Color kShade{0, 0, 0, 0.55f};
 const Color kButton{0.98f, 0.62f, 0.12f, 1};
-const Color kGhost{1, 1, 1, 0.06f};
+// The strike area covers the lower screen: hit-tested, but not drawn.
+const Color kGhost{1, 1, 1, 0};
 
 // ---- item templates ------------------------------------------------------------------
 
