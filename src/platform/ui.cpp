@@ -298,6 +298,120 @@ GameObject* UiSystem::HitTest(Vector2 screenPoint) const {
     return best;
 }
 
+// ---- ScrollRect --------------------------------------------------------------
+
+namespace {
+
+// A critically damped spring towards `target`; `speed` carries over between frames.
+float SmoothDamp(float current, float target, float& speed, float smoothTime, float dt) {
+    smoothTime = std::max(0.0001f, smoothTime);
+    float omega = 2.0f / smoothTime;
+    float x = omega * dt;
+    float decay = 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+    float change = current - target;
+    float temp = (speed + omega * change) * dt;
+    speed = (speed - omega * temp) * decay;
+    float result = target + (change + temp) * decay;
+    // Never past the target.
+    if ((target - current > 0) == (result > target)) {
+        result = target;
+        speed = 0;
+    }
+    return result;
+}
+
+}  // namespace
+
+void ScrollRect::OnBeginDrag(const PointerEvent&) {
+    if (!content) return;
+    dragging_ = true;
+    velocity_ = {};
+    lastPosition_ = content->anchoredPosition;
+}
+
+void ScrollRect::OnDrag(const PointerEvent& e) {
+    if (!dragging_ || !content) return;
+    Canvas* canvas = content->RootCanvas();
+    float s = canvas ? canvas->scaleFactor() : 1.0f;
+    if (!(s > 0)) s = 1.0f;
+    Vector2 d = e.delta / s;
+    if (horizontal) content->anchoredPosition.x += d.x;
+    if (vertical) content->anchoredPosition.y += d.y;
+}
+
+void ScrollRect::OnEndDrag(const PointerEvent&) {
+    if (!dragging_) return;
+    dragging_ = false;
+    // Motion delivered in the release frame counts towards the flick.
+    float dt = runtime().time.deltaTime;
+    if (content && dt > 0 && content->anchoredPosition != lastPosition_)
+        velocity_ = (content->anchoredPosition - lastPosition_) / dt;
+    // Without inertia nothing carries past the release, not even into the pull-back.
+    if (!inertia) velocity_ = {};
+}
+
+void ScrollRect::OnDisable() {
+    dragging_ = false;
+    velocity_ = {};
+}
+
+Vector2 ScrollRect::OutOfBounds() const {
+    auto* own = gameObject().GetComponent<RectTransform>();
+    if (!content || !own) return {};
+    Rect view = own->CanvasRect();
+    Rect c = content->CanvasRect();
+    auto axis = [](float vMin, float vSize, float cMin, float cSize) {
+        float vMax = vMin + vSize, cMax = cMin + cSize;
+        // Content narrower than the view is held at the view's start.
+        if (cSize < vSize) return vMin - cMin;
+        if (cMin > vMin) return vMin - cMin;
+        if (cMax < vMax) return vMax - cMax;
+        return 0.0f;
+    };
+    return {axis(view.x, std::abs(view.width), std::min(c.x, c.x + c.width), std::abs(c.width)),
+            axis(view.y, std::abs(view.height), std::min(c.y, c.y + c.height), std::abs(c.height))};
+}
+
+void ScrollRect::Update() {
+    if (!content) return;
+    float dt = runtime().time.deltaTime;
+    if (dragging_) {
+        if (dt > 0) velocity_ = (content->anchoredPosition - lastPosition_) / dt;
+        lastPosition_ = content->anchoredPosition;
+        return;
+    }
+    if (dt <= 0) return;
+    Vector2 offset = OutOfBounds();
+    Vector2 pos = content->anchoredPosition;
+    auto step = [&](bool enabled, float& p, float& v, float off) {
+        if (!enabled) {
+            v = 0;
+            return;
+        }
+        if (off != 0) {
+            p = SmoothDamp(p, p + off, v, elasticity, dt);
+        } else if (inertia) {
+            v *= std::pow(decelerationRate, dt);
+            if (std::abs(v) < 1) v = 0;
+            p += v * dt;
+        } else {
+            v = 0;
+        }
+    };
+    step(horizontal, pos.x, velocity_.x, offset.x);
+    step(vertical, pos.y, velocity_.y, offset.y);
+    content->anchoredPosition = pos;
+    lastPosition_ = pos;
+}
+
+void ScrollRect::Fields(FieldVisitor& v) {
+    v.Field("horizontal", horizontal);
+    v.Field("vertical", vertical);
+    v.Field("inertia", inertia);
+    v.Field("decelerationRate", decelerationRate);
+    v.Field("elasticity", elasticity);
+}
+
 GameObject* UiSystem::HandlerFor(GameObject* hit, unsigned bit) const {
     for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent())
         for (auto& c : t->gameObject().Components())

@@ -185,6 +185,39 @@ private:
     float value_ = 0;
 };
 
+// A scroll view: drags on its own object move the content on the enabled axes; after a
+// release the content glides on and is pulled back until it covers the view again.
+class ScrollRect : public Component {
+public:
+    Ref<RectTransform> content;
+    bool horizontal = true;
+    bool vertical = false;
+    bool inertia = true;
+    float decelerationRate = 0.135f;  // share of the speed kept after one second
+    float elasticity = 0.1f;          // seconds the pull-back takes, roughly
+
+    Vector2 velocity() const { return velocity_; }  // canvas units per second
+    void SetVelocity(Vector2 v) { velocity_ = v; }
+    void StopMovement() { velocity_ = {}; }
+    bool isDragging() const { return dragging_; }
+
+    unsigned InterfaceEvents() const override { return kBeginDrag | kDrag | kEndDrag; }
+    void OnBeginDrag(const PointerEvent& e) override;
+    void OnDrag(const PointerEvent& e) override;
+    void OnEndDrag(const PointerEvent& e) override;
+    void Update() override;
+    void OnDisable() override;
+    void Fields(FieldVisitor& v) override;
+
+private:
+    // How far the content must move, per axis, to cover the view again.
+    Vector2 OutOfBounds() const;
+
+    Vector2 velocity_;
+    Vector2 lastPosition_;
+    bool dragging_ = false;
+};
+
 // Routes pointer input to the interface: hit tests, press, release, click, drag.
 class UiSystem {
 public:
