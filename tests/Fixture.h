@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "backend/headless/HeadlessPlatform.h"
 #include "content/Content.h"
@@ -65,6 +66,23 @@ protected:
         if (b) b->Release(true);
         StepFrames(1);
         return true;
+    }
+
+    // Presses the pointer at `start` for one frame, moves it by each step in a frame of
+    // its own, then (when asked) releases it in one more.
+    void DragPointer(Vector2 start, const std::vector<Vector2>& steps, bool release = true) {
+        Vector2 p = start;
+        rt().SetInput(InputSample{true, p});
+        StepFrames(1);
+        for (Vector2 s : steps) {
+            p += s;
+            rt().SetInput(InputSample{true, p});
+            StepFrames(1);
+        }
+        if (release) {
+            rt().SetInput(InputSample{false, p});
+            StepFrames(1);
+        }
     }
 
     std::vector<std::string> Heard() { return h.audio->TakeHeard(); }

@@ -56,18 +56,7 @@ protected:
     }
 
     // Presses at the screen's centre and moves by each step in its own frame, then releases.
-    void Drag(const std::vector<Vector2>& steps) {
-        Vector2 p = rt().ui().screenSize() * 0.5f;
-        rt().SetInput(InputSample{true, p});
-        StepFrames(1);
-        for (Vector2 s : steps) {
-            p += s;
-            rt().SetInput(InputSample{true, p});
-            StepFrames(1);
-        }
-        rt().SetInput(InputSample{false, p});
-        StepFrames(1);
-    }
+    void Drag(const std::vector<Vector2>& steps) { DragPointer(rt().ui().screenSize() * 0.5f, steps); }
     static std::vector<Vector2> Steps(int n, Vector2 each) { return std::vector<Vector2>(n, each); }
 
     Vector2 PagePosition(int i) const {

@@ -40,19 +40,8 @@ protected:
 
     // Presses at the view's centre, moves by each step in its own frame; releases when asked.
     void Drag(const std::vector<Vector2>& steps, bool release = true) {
-        Vector2 p = rt().ui().screenSize() * 0.5f;
-        p.y = rt().ui().screenSize().y * (700.0f / 1920.0f);
-        rt().SetInput(InputSample{true, p});
-        StepFrames(1);
-        for (Vector2 s : steps) {
-            p += s;
-            rt().SetInput(InputSample{true, p});
-            StepFrames(1);
-        }
-        if (release) {
-            rt().SetInput(InputSample{false, p});
-            StepFrames(1);
-        }
+        Vector2 screen = rt().ui().screenSize();
+        DragPointer({screen.x * 0.5f, screen.y * (700.0f / 1920.0f)}, steps, release);
     }
 
     Ref<ScrollRect> scroll;
