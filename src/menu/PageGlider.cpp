@@ -1,5 +1,6 @@
 #include "menu/PageGlider.h"
 
+#include "menu/MainMenuController.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "run/GameModesController.h"
@@ -66,8 +67,13 @@ void PageGlider::ChangeMode() {
         GameModesController::Instanse->ChangeMode(_currentPage);
     else
         Log("нет GameModesController");
-    // UpdateScoreValues, UpdateToolInMenu and ChangeMenuUI follow once the menu hub exists.
-    if (!menuController) Log("нет MainMenuController");
+    if (!menuController) {
+        Log("нет MainMenuController");
+        return;
+    }
+    menuController->UpdateScoreValues();
+    menuController->UpdateToolInMenu();
+    menuController->ChangeMenuUI();
 }
 
 void PageGlider::Fields(FieldVisitor& v) {

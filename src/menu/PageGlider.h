@@ -5,10 +5,11 @@
 
 namespace bs {
 
+class MainMenuController;
+
 class PageGlider : public PagedScroller {
 public:
-    // The menu display; typed once the menu hub lands.
-    Ref<Component> menuController;
+    Ref<MainMenuController> menuController;
     float wightOffset = 1.3f;
 
     // The width divisor for a screen width in pixels.

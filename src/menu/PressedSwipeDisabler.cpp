@@ -1,8 +1,11 @@
 #include "menu/PressedSwipeDisabler.h"
 
 #include "menu/SwipeController.h"
+#include "platform/runtime.h"
 
 namespace bs {
+
+bool PressedSwipeDisabler::PanelLockAllows(Runtime& rt) { return !isAnimated && rt.input().touchCount() <= 1; }
 
 // A lock left over from the previous scene's slide would refuse every panel here.
 void PressedSwipeDisabler::Start() {

@@ -16,6 +16,9 @@ public:
 
     std::vector<Ref<SwipeController>> swipeControllers;
 
+    // The guard of every panel open and close: no slide running and at most one finger.
+    static bool PanelLockAllows(Runtime& rt);
+
     void Start() override;
     void Fields(FieldVisitor& v) override;
 

@@ -1,5 +1,7 @@
 #include "menu/ScrollStore.h"
 
+#include "menu/ItemsInStoreAnimController.h"
+
 #include <cstdint>
 
 #include "platform/log.h"
@@ -94,8 +96,9 @@ void ScrollStore::SetScale(int page, float s) {
 }
 
 void ScrollStore::ChangeAnim() {
-    // The tool store's item animation plugs in here.
-    if (!itemsInStore && !toldNoItems_) {
+    if (itemsInStore) {
+        itemsInStore->ChangeAnim();
+    } else if (!toldNoItems_) {
         Log("нет ItemsInStoreAnimController");
         toldNoItems_ = true;
     }

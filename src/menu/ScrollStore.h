@@ -5,11 +5,12 @@
 
 namespace bs {
 
+class ItemsInStoreAnimController;
+
 class ScrollStore : public PagedScroller {
 public:
     int startingPage = 0;
-    // The store page's item animation; typed once the tool store lands.
-    Ref<Component> itemsInStore;
+    Ref<ItemsInStoreAnimController> itemsInStore;
     float tempScreenOffset = 1.3f;
 
     // The width divisor for the camera aspect (width over height) and the screen in pixels.

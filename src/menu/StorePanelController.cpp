@@ -1,27 +1,58 @@
 #include "menu/StorePanelController.h"
 
 #include "ads/ADManager.h"
+#include "menu/CurrentStorePanel.h"
+#include "menu/MainMenuController.h"
 #include "menu/PressedSwipeDisabler.h"
 #include "menu/SwipeController.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "platform/ui.h"
+#include "run/GameModesController.h"
+#include "services/StoredKeys.h"
 #include "services/SoundController.h"
 
 namespace bs {
 namespace {
 constexpr float kSlideTime = 0.7f;
+constexpr float kStoreRefreshDelay = 0.1f;
+
+// The buttons show the template's state until the page has woken.
+Routine CheckPageLater(Ref<GameObject> page) {
+    co_await WaitForSeconds{kStoreRefreshDelay};
+    if (!page) co_return;
+    if (auto* panel = page->GetComponent<CurrentStorePanel>())
+        panel->Public_CheckEquipment();
+    else
+        Log("StorePanelController: у страницы магазина нет CurrentStorePanel");
+}
+
 }  // namespace
 
+std::string StorePanelController::ShopPath(int mode) { return "Shops/shop_" + std::to_string(mode); }
+
+void StorePanelController::RefusePurchase(Runtime& rt) {
+    if (MainMenuController::Instance) MainMenuController::Instance->NoMoneyStarAnim();
+    if (auto* store = rt.FindObjectOfType<StorePanelController>()) {
+        store->OpenStarsStoreButton();
+        if (store->starStore) store->starStore->SetActive(true);
+        if (store->swipeController) store->swipeController->SetEnabled(false);
+    } else {
+        Log("нет StorePanelController, магазин звёзд не открыт");
+    }
+    if (SoundController::Instance) SoundController::Instance->PlayAudio(SoundController::Instance->errorSound);
+}
+
 void StorePanelController::Awake() {
+    DefineOperation("OpenTheNecessaryStore", [this](std::string_view) { OpenTheNecessaryStore(); });
+    DefineOperation("CloseTheNecessaryStoreButton", [this](std::string_view) { CloseTheNecessaryStoreButton(); });
+    DefineOperation("CloseTheNecessaryStore", [this](std::string_view) { CloseTheNecessaryStore(); });
     DefineOperation("OpenStarsStoreButton", [this](std::string_view) { OpenStarsStoreButton(); });
     DefineOperation("CloseStarsStoreButton", [this](std::string_view) { CloseStarsStoreButton(); });
     DefineOperation("DisableStarStore", [this](std::string_view) { DisableStarStore(); });
     DefineOperation("EnabledSwipe", [this](std::string_view) { EnabledSwipe(); });
 }
 
-bool StorePanelController::PanelLockAllows() const {
-    return !PressedSwipeDisabler::isAnimated && runtime().input().touchCount() <= 1;
-}
 
 void StorePanelController::PlayClick() {
     if (SoundController::Instance)
@@ -30,10 +61,63 @@ void StorePanelController::PlayClick() {
         Log("StorePanelController: нет SoundController, щелчка не будет");
 }
 
+void StorePanelController::OpenTheNecessaryStore() {
+    if (!PressedSwipeDisabler::PanelLockAllows(runtime())) return;
+    int m = GameModesController::Instanse ? GameModesController::Instanse->currentGameMode : kComingSoonPage;
+    if (m == kComingSoonPage) return;
+    if (!IsModeNumber(m) || m >= static_cast<int>(storeTransform.size()) || !storeTransform[m]) {
+        Log("StorePanelController: нет места для магазина режима " + std::to_string(m));
+        return;
+    }
+    if (currentStore) {
+        // A page left from an open whose close never came would stay behind the new one.
+        runtime().Destroy(currentStore.get());
+        currentStore.reset();
+    }
+    ADManager::ShowAD(runtime(), ADManager::ADName::ShowEquipPage);
+    PressedSwipeDisabler::isAnimated = true;
+    if (islandsScroll) islandsScroll->SetEnabled(false);
+    PlayClick();
+    shop_instance = ShopPath(m);
+    GameObject* copy = runtime().Instantiate(shop_instance, &storeTransform[m]->transform());
+    if (!copy) {
+        Log("StorePanelController: нет шаблона " + shop_instance + ", магазин не открыт");
+        if (islandsScroll) islandsScroll->SetEnabled(true);
+        Invoke("EnabledSwipe", kSlideTime, [this] { EnabledSwipe(); });
+        return;
+    }
+    currentStore = copy;
+    if (auto* rect = copy->GetComponent<RectTransform>()) {
+        rect->anchoredPosition = {0, -2850};
+        rect->sizeDelta = {-7040, -340};
+    }
+    copy->SetActive(true);
+    if (islandsAnim) islandsAnim->SetTrigger("IsUp");
+    Invoke("EnabledSwipe", kSlideTime, [this] { EnabledSwipe(); });
+    Log(" ------ Name Obj ----> " + copy->name);
+    StartCoroutine(CheckPageLater(currentStore));
+}
+
+void StorePanelController::CloseTheNecessaryStoreButton() {
+    if (!PressedSwipeDisabler::PanelLockAllows(runtime())) return;
+    ADManager::ShowAD(runtime(), ADManager::ADName::ShowBack);
+    PressedSwipeDisabler::isAnimated = true;
+    PlayClick();
+    if (islandsAnim) islandsAnim->SetTrigger("IsDown");
+    Invoke("CloseTheNecessaryStore", kSlideTime, [this] { CloseTheNecessaryStore(); });
+    Invoke("EnabledSwipe", kSlideTime, [this] { EnabledSwipe(); });
+}
+
+void StorePanelController::CloseTheNecessaryStore() {
+    if (currentStore) runtime().Destroy(currentStore.get());
+    currentStore.reset();
+    if (islandsScroll) islandsScroll->SetEnabled(true);
+}
+
 void StorePanelController::OpenStarsStoreButton() {
     // The advert point is named even when the lock then refuses the slide.
     ADManager::ShowAD(runtime(), ADManager::ADName::ShowStarPage);
-    if (!PanelLockAllows()) return;
+    if (!PressedSwipeDisabler::PanelLockAllows(runtime())) return;
     PressedSwipeDisabler::isAnimated = true;
     PlayClick();
     if (islandsAnim) islandsAnim->SetTrigger("IsUp2");
@@ -41,7 +125,7 @@ void StorePanelController::OpenStarsStoreButton() {
 }
 
 void StorePanelController::CloseStarsStoreButton() {
-    if (!PanelLockAllows()) return;
+    if (!PressedSwipeDisabler::PanelLockAllows(runtime())) return;
     ADManager::ShowAD(runtime(), ADManager::ADName::ShowBack);
     PressedSwipeDisabler::isAnimated = true;
     PlayClick();

@@ -9,18 +9,30 @@
 
 namespace bs {
 
+class ScrollRect;
 class SwipeController;
 
 class StorePanelController : public Component {
 public:
     std::vector<Ref<GameObject>> storeTransform;  // per mode: parent of its store page
     Ref<Animator> islandsAnim;  // "IsUp"/"IsDown" tool store, "IsUp2"/"IsDown2" star store
+    Ref<ScrollRect> islandsScroll;  // the islands pager's view, off while a tool store is open
     Ref<GameObject> starStore;
     Ref<SwipeController> swipeController;  // off while the star store is open
 
     void Awake() override;
     void Fields(FieldVisitor& v) override;
 
+    // The store page template path of a mode.
+    static std::string ShopPath(int mode);
+    // A refused purchase: the too-few-stars animation, the star store, the error sound.
+    static void RefusePurchase(Runtime& rt);
+
+    // Creates the selected mode's store page and slides it up.
+    void OpenTheNecessaryStore();
+    void CloseTheNecessaryStoreButton();
+    // Destroys the store page.
+    void CloseTheNecessaryStore();
     // Slides the star store up; the caller shows starStore itself.
     void OpenStarsStoreButton();
     void CloseStarsStoreButton();
@@ -28,9 +40,9 @@ public:
     // Clears the panel lock.
     void EnabledSwipe();
 
+    GameObject* openStore() const { return currentStore.get(); }
+
 private:
-    // Refused while a slide runs or more than one finger touches the screen.
-    bool PanelLockAllows() const;
     void PlayClick();
 
     std::string shop_instance;  // store page template loaded last

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "menu/MainMenuPanelController.h"
 #include "menu/StorePanelController.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
@@ -46,16 +47,29 @@ SwipeController::Swipe SwipeController::Decide(Vector2 d) const {
     return Swipe::CloseToolStore;
 }
 
-// The panel openers and the tool store plug in here as they land.
 void SwipeController::Perform(Swipe s) {
     switch (s) {
         case Swipe::OpenIslands:
         case Swipe::CloseIslands:
-            if (!mainMenuPanelController) Log("нет MainMenuPanelController");
+            if (!mainMenuPanelController) {
+                Log("нет MainMenuPanelController");
+                return;
+            }
+            if (s == Swipe::OpenIslands)
+                mainMenuPanelController->OpenTheNecessaryStore(0);
+            else
+                mainMenuPanelController->CloseTheNecessaryStoreButton();
             break;
         case Swipe::OpenToolStore:
         case Swipe::CloseToolStore:
-            Log("нет магазина инструментов в StorePanelController");
+            if (!storePanelController) {
+                Log("нет StorePanelController");
+                return;
+            }
+            if (s == Swipe::OpenToolStore)
+                storePanelController->OpenTheNecessaryStore();
+            else
+                storePanelController->CloseTheNecessaryStoreButton();
             break;
         case Swipe::None: break;
     }

@@ -7,14 +7,14 @@
 
 namespace bs {
 
+class MainMenuPanelController;
 class StorePanelController;
 
 class SwipeController : public Component {
 public:
     enum class Swipe { None, OpenIslands, OpenToolStore, CloseIslands, CloseToolStore };
 
-    // The islands panel's opener; typed once the menu panels land.
-    Ref<Component> mainMenuPanelController;
+    Ref<MainMenuPanelController> mainMenuPanelController;
     Ref<StorePanelController> storePanelController;  // the one on "StorePanelController"
 
     void Start() override;

@@ -54,6 +54,15 @@ inline MaterialPtr MakeMaterial(std::string name, Color color, std::string textu
     return std::make_shared<const Material>(Material{std::move(name), color, std::move(texture)});
 }
 
+// A stored model's root: where it sits, its shared mesh and material.
+struct ModelAsset {
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 localScale = Vector3::One();
+    MeshPtr mesh;
+    MaterialPtr material;
+};
+
 class MeshFilter : public Component {
 public:
     MeshPtr mesh;

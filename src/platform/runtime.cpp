@@ -5,6 +5,7 @@
 #include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/physics.h"
+#include "platform/render.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
 
@@ -337,6 +338,19 @@ void Runtime::ReplaceScene(const std::string& name) {
 
 void Runtime::RegisterTemplate(std::string path, TemplateBuilder builder) {
     templates_[std::move(path)] = std::move(builder);
+}
+
+void Runtime::RegisterModel(std::string path, std::shared_ptr<const ModelAsset> model) {
+    models_[std::move(path)] = std::move(model);
+}
+
+const ModelAsset* Runtime::LoadModel(std::string_view path) const {
+    auto it = models_.find(path);
+    if (it == models_.end()) {
+        Log("LoadModel: no model at '" + std::string(path) + "'");
+        return nullptr;
+    }
+    return it->second.get();
 }
 
 bool Runtime::HasTemplate(std::string_view path) const { return templates_.find(path) != templates_.end(); }

@@ -78,6 +78,7 @@ private:
 using SceneBuilder = std::function<void(Runtime&)>;
 // Builds a template's object tree and returns its root.
 using TemplateBuilder = std::function<GameObject*(Runtime&)>;
+struct ModelAsset;  // render.h
 
 class Runtime {
 public:
@@ -148,6 +149,12 @@ public:
     GameObject* Instantiate(std::string_view path, Transform* parent = nullptr);
     GameObject* Instantiate(std::string_view path, Vector3 position, Quaternion rotation,
                             Transform* parent = nullptr);
+
+    // Stored models: read by path, never placed (their pose, mesh and material are copied).
+    void RegisterModel(std::string path, std::shared_ptr<const ModelAsset> model);
+    // Null with a log line when the path holds no model.
+    const ModelAsset* LoadModel(std::string_view path) const;
+    bool HasModel(std::string_view path) const { return models_.find(path) != models_.end(); }
 
     // Objects created inside a construction get their creation and enable calls when
     // the outermost construction ends (scene builders, templates).
@@ -254,6 +261,7 @@ private:
 
     std::map<std::string, SceneBuilder, std::less<>> scenes_;
     std::map<std::string, TemplateBuilder, std::less<>> templates_;
+    std::map<std::string, std::shared_ptr<const ModelAsset>, std::less<>> models_;
     std::string activeScene_;
     int activeSceneId_ = 0;
     std::string requestedScene_;

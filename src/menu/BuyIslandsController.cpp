@@ -1,0 +1,106 @@
+#include "menu/BuyIslandsController.h"
+
+#include <string>
+
+#include "menu/MainMenuController.h"
+#include "menu/StorePanelController.h"
+#include "platform/log.h"
+#include "platform/math.h"
+#include "platform/runtime.h"
+#include "run/GameModesController.h"
+#include "services/SoundController.h"
+#include "services/StoredKeys.h"
+
+namespace bs {
+namespace {
+
+void SetShown(const std::vector<Ref<GameObject>>& objects, size_t i, bool shown) {
+    if (i < objects.size() && objects[i]) objects[i]->SetActive(shown);
+}
+
+}  // namespace
+
+void BuyIslandsController::Awake() {
+    if (!Instance) Instance = this;
+    DefineOperation("Buy", [this](std::string_view) { Buy(); });
+    DefineOperation("Update_VisibleIsland", [this](std::string_view) { Update_VisibleIsland(); });
+}
+
+void BuyIslandsController::Start() { RebuildOwnership(); }
+
+void BuyIslandsController::Update_VisibleIsland() {
+    billingList.clear();
+    RebuildOwnership();
+}
+
+void BuyIslandsController::RebuildOwnership() {
+    Settings& s = runtime().settings();
+    star = s.GetInt(keys::kStar);
+    for (size_t i = 0; i < buyToolButton.size(); ++i)
+        billingList.push_back(s.GetInt(keys::Owned(nameOfLevelForWhichTheElement, static_cast<int>(i))) != 0 ? 1 : 0);
+    CheckEquipment();
+}
+
+void BuyIslandsController::CheckEquipment() {
+    for (size_t i = 0; i < selectToolButton.size(); ++i) {
+        bool owned = i < billingList.size() && billingList[i] == 1;
+        SetShown(buyToolButton, i, !owned);
+        SetShown(selectToolButton, i, owned);
+        SetShown(lockAnimObject, i, false);
+    }
+    if (menuController) menuController->ChangeMenuUI();
+}
+
+void BuyIslandsController::Buy() {
+    Settings& s = runtime().settings();
+    star = s.GetInt(keys::kStar);
+    int id = GameModesController::Instanse ? GameModesController::Instanse->currentGameMode : kComingSoonPage;
+    if (SoundController::Instance) SoundController::Instance->PlayAudio(SoundController::Instance->buttonClickSound);
+    if (id < 0 || id >= static_cast<int>(toolCcost.size())) {
+        Log("BuyIslandsController: у острова " + std::to_string(id) + " нет цены, покупки нет");
+        return;
+    }
+    if (star < toolCcost[id])
+        NoMoney();
+    else
+        BuySkill(id);
+}
+
+void BuyIslandsController::BuySkill(int id) {
+    if (id < 0 || id >= static_cast<int>(toolCcost.size())) {
+        Log("BuyIslandsController: нет острова " + std::to_string(id));
+        return;
+    }
+    Settings& s = runtime().settings();
+    star -= toolCcost[id];
+    s.SetInt(keys::kStar, star);
+    if (static_cast<size_t>(id) >= billingList.size()) billingList.resize(id + 1, 0);
+    billingList[id] = 1;
+    s.SetInt(keys::Owned(nameOfLevelForWhichTheElement, id), 1);
+    s.SetInt(keys::IslandBought(id), 1);
+    SetShown(buyToolButton, id, false);
+    SetShown(selectToolButton, id, true);
+    SetShown(lockAnimObject, id, true);
+    if (menuController) {
+        menuController->UpdateStarValues();
+        menuController->ChangeMenuUI();
+    }
+    if (SoundController::Instance) SoundController::Instance->PlayAudio(SoundController::Instance->unlockIslandSound);
+    if (playButtonObject) playButtonObject->SetActive(false);
+}
+
+void BuyIslandsController::NoMoney() { StorePanelController::RefusePurchase(runtime()); }
+
+void BuyIslandsController::AddStarsButton(int startValue) {
+    Settings& s = runtime().settings();
+    star = SaturatingAdd(s.GetInt(keys::kStar), startValue);
+    s.SetInt(keys::kStar, star);
+    if (menuController) menuController->UpdateStarValues();
+}
+
+void BuyIslandsController::Fields(FieldVisitor& v) {
+    v.Field("nameOfLevelForWhichTheElement", nameOfLevelForWhichTheElement);
+    v.Field("star", star);
+}
+
+}  // namespace bs
