@@ -14,6 +14,8 @@ inline constexpr const char* kIdIosReward = "ca-app-pub-3940256099942544/1712485
 // Pages opened in the device's browser.
 inline constexpr const char* kPrivacyPolicyUrl = "https://example.com/beltsmash/privacy";
 inline constexpr const char* kMoreGamesUrl = "https://example.com/beltsmash/games";
+// The game's page in the app store, where the rate-us prompt sends the player.
+inline constexpr const char* kStoreUrl = "https://example.com/beltsmash/store";
 
 // The channel's customer-service mail domain (the part after "@").
 inline constexpr const char* kMailDomain = "example.com";

@@ -5,6 +5,8 @@
 
 #include "ads/AdsContent.h"
 #include "content/HandToolScenes.h"
+#include "content/MenuScene.h"
+#include "content/MenuTemplates.h"
 #include "platform/audio.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -73,28 +75,14 @@ void BuildInitScene(Runtime& rt) {
     BuildPersistentServices(rt);
 }
 
-// Stands in for the main menu until the menu itself is built.
-void BuildMainMenu(Runtime& rt) {
-    GameObject* canvas = rt.CreateObject("Canvas");
-    canvas->AddComponent<Canvas>();
-    canvas->AddComponent<RectTransform>()->Stretch();
-
-    GameObject* title = rt.CreateObject("Title", canvas);
-    auto* rect = title->AddComponent<RectTransform>();
-    rect->anchoredPosition = {0, 300};
-    rect->sizeDelta = {800, 160};
-    auto* text = title->AddComponent<Text>();
-    text->text = "主菜单";
-    text->fontSize = 96;
-}
-
 }  // namespace
 
 void RegisterContent(Runtime& rt) {
     rt.RegisterScene(kConsentSceneName, [](Runtime& r) { BuildConsentScene(r); });
     rt.RegisterScene(kInitSceneName, BuildInitScene);
-    rt.RegisterScene(kMainMenuSceneName, BuildMainMenu);
+    RegisterMenuScene(rt);
     RegisterHandToolContent(rt);
+    RegisterMenuTemplates(rt);
 }
 
 void BuildPersistentServices(Runtime& rt) {

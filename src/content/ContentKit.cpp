@@ -20,6 +20,7 @@ MaterialPtr Mat(const std::string& name) {
         {"fuse", {0.15f, 0.12f, 0.10f, 1}},     {"shadow", {0.05f, 0.05f, 0.05f, 0.5f}},
         {"handle", {0.55f, 0.33f, 0.16f, 1}},   {"gold", {0.95f, 0.75f, 0.20f, 1}},
         {"fx", {1.00f, 0.90f, 0.40f, 1}},       {"chip", {0.80f, 0.62f, 0.38f, 1}},
+        {"violet", {0.58f, 0.36f, 0.86f, 1}},   {"orange", {0.98f, 0.52f, 0.12f, 1}},
     };
     static std::map<std::string, MaterialPtr> made;
     auto it = made.find(name);

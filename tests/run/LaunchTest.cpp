@@ -85,8 +85,8 @@ TEST_F(Launch, ConsentPassesToInitSceneAndTheMenuFollowsTwoSecondsLater) {
     EXPECT_TRUE(heldAtMark) << "the load was never seen waiting at 0.9 for activation";
     ASSERT_NE(init->loadOperation(), nullptr);
     EXPECT_TRUE(init->loadOperation()->isDone);
-    ASSERT_NE(rt().Find("Title"), nullptr);
-    EXPECT_EQ(rt().Find("Title")->GetComponent<Text>()->text, "主菜单");
+    EXPECT_NE(rt().Find("StartPanel"), nullptr) << "the first menu after a launch shows the start panel";
+    EXPECT_EQ(rt().Find("IslandsPanel"), nullptr);
 }
 
 TEST_F(Launch, PersistentServicesSurviveSceneChangesAndLaterCopiesRemoveThemselves) {

@@ -1,0 +1,642 @@
+// The main menu: a belt backdrop with the selected mode's tool turning in front of the
+// camera, the start panel, the islands and settings panels, the stores and the exit menu.
+//
+// Layout (canvas units of 1080 x 1920, measured from the top): the balance bar 0..170,
+// the island cards 200..960, the model window 975..1455 (no opaque interface in any
+// panel state), the play and store buttons below it.
+#include "content/MenuScene.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ads/Deployment.h"
+#include "ads/EmailManager.h"
+#include "ads/GDPR_MainMenu.h"
+#include "ads/MoreGameManager.h"
+#include "ads/PolicyManager.h"
+#include "ads/ZhuxiaoManager.h"
+#include "content/ContentKit.h"
+#include "content/MenuTemplates.h"
+#include "content/MenuShowcase.h"
+#include "menu/ButtonsObjects.h"
+#include "menu/BuyIslandsController.h"
+#include "menu/MainMenuController.h"
+#include "menu/MainMenuPanelController.h"
+#include "menu/PageGlider.h"
+#include "menu/PressedSwipeDisabler.h"
+#include "menu/RateUsController.h"
+#include "menu/StorePanelController.h"
+#include "menu/SwipeController.h"
+#include "menu/SwipeStore.h"
+#include "menu/UIController.h"
+#include "platform/log.h"
+#include "run/GameModesController.h"
+#include "services/StoredKeys.h"
+
+namespace bs {
+namespace {
+
+using namespace kit;
+
+const Color kWhite{1, 1, 1, 1};
+const Color kGhost{1, 1, 1, 0};  // hit-tested, not drawn
+const Color kDim{0, 0, 0, 0.6f};
+const Color kBar{0.10f, 0.12f, 0.24f, 1};
+const Color kBack{0.17f, 0.23f, 0.45f, 1};
+const Color kBox{0.22f, 0.28f, 0.52f, 1};
+const Color kOrange{0.98f, 0.62f, 0.12f, 1};
+const Color kGreen{0.30f, 0.76f, 0.35f, 1};
+const Color kRed{0.86f, 0.30f, 0.26f, 1};
+const Color kSlate{0.40f, 0.46f, 0.62f, 1};
+const Color kGold{1.00f, 0.84f, 0.10f, 1};
+
+constexpr float kScreenH = 1920;
+constexpr float kWindowTop = 975;
+constexpr float kWindowBottom = 1455;
+constexpr float kCardsCentre = 580;
+constexpr float kSlide = 0.35f;  // every slide ends well inside the controllers' 0.7 s
+constexpr float kToolStoreLift = 2850;
+
+struct IslandSpec {
+    const char* name;
+    const char* task;
+    const char* emblem;
+    Color color;
+};
+
+const IslandSpec kIslands[kModeCount] = {
+    {"斧头岛", "劈开木桩", "斧", {0.62f, 0.42f, 0.22f, 1}}, {"锤子岛", "敲进钉子", "锤", {0.33f, 0.48f, 0.74f, 1}},
+    {"矿镐岛", "敲碎石头", "镐", {0.48f, 0.48f, 0.54f, 1}}, {"锯子岛", "锯断木头", "锯", {0.30f, 0.58f, 0.30f, 1}},
+    {"盘子岛", "打碎盘子", "盘", {0.26f, 0.52f, 0.84f, 1}}, {"蟑螂岛", "踩扁蟑螂", "蟑", {0.55f, 0.35f, 0.66f, 1}},
+    {"射击岛", "射中靶子", "枪", {0.80f, 0.30f, 0.25f, 1}},
+};
+
+Color Lighter(Color c, float t) { return {c.r + (1 - c.r) * t, c.g + (1 - c.g) * t, c.b + (1 - c.b) * t, c.a}; }
+
+int SelectedMode() {
+    return GameModesController::Instanse ? GameModesController::Instanse->currentGameMode : kComingSoonPage;
+}
+
+// ---- interface helpers ---------------------------------------------------------------
+
+// Centres a rect `centre` canvas units from its parent's top middle (+y downwards).
+void Top(GameObject* o, Vector2 centre, Vector2 size) {
+    RectTransform* r = Place(o, {0.5f, 1}, {centre.x, -centre.y}, size);
+    r->pivot = {0.5f, 0.5f};
+}
+
+GameObject* Stretched(Runtime& rt, const std::string& name, GameObject* parent, bool active = true) {
+    GameObject* o = rt.CreateObject(name, parent);
+    o->AddComponent<RectTransform>()->Stretch();
+    o->SetActive(active);
+    return o;
+}
+
+// A full-screen layer whose own image takes the hits nothing above it takes.
+GameObject* Layer(Runtime& rt, const std::string& name, GameObject* parent, Color color, bool active = true) {
+    GameObject* o = Stretched(rt, name, parent, active);
+    auto* img = o->AddComponent<Image>();
+    img->color = color;
+    img->sprite = MakeSprite(name);
+    return o;
+}
+
+GameObject* TopPanel(Runtime& rt, const std::string& name, GameObject* parent, Vector2 centre, Vector2 size,
+                     Color color, bool active = true) {
+    GameObject* o = Panel(rt, name, parent, {0.5f, 0.5f}, {}, size, color, active);
+    Top(o, centre, size);
+    return o;
+}
+
+Text* TopLabel(Runtime& rt, const std::string& name, GameObject* parent, Vector2 centre, Vector2 size,
+               const std::string& text, int fontSize, Color color = kWhite) {
+    Text* t = Label(rt, name, parent, {0.5f, 0.5f}, {}, size, text, fontSize, color);
+    Top(&t->gameObject(), centre, size);
+    return t;
+}
+
+// A band of the panel background between two heights.
+GameObject* Band(Runtime& rt, const std::string& name, GameObject* parent, float from, float to, Color color) {
+    return TopPanel(rt, name, parent, {0, (from + to) * 0.5f}, {1080, to - from}, color);
+}
+
+// Every menu button goes through here, so all of them hold the swipes off while pressed.
+struct ButtonList {
+    Runtime& rt;
+    std::vector<Button*> all;
+
+    Button* Add(Button* b) {
+        all.push_back(b);
+        return b;
+    }
+    Button* At(const std::string& name, GameObject* parent, Vector2 centre, Vector2 size, Color color,
+               const std::string& caption = {}, int fontSize = 56) {
+        Button* b = MakeButton(rt, name, parent, {0.5f, 0.5f}, {}, size, color, caption, fontSize);
+        Top(&b->gameObject(), centre, size);
+        return Add(b);
+    }
+    Button* In(const std::string& name, GameObject* parent, Vector2 position, Vector2 size, Color color,
+               const std::string& caption = {}, int fontSize = 56) {
+        return Add(MakeButton(rt, name, parent, {0.5f, 0.5f}, position, size, color, caption, fontSize));
+    }
+};
+
+// ---- animation -----------------------------------------------------------------------
+
+// Slides a stretched object in from below ("IsUp") and out again ("IsDown").
+AnimatorControllerPtr PanelSlide() {
+    return TriggerMachine(
+        "MenuPanels",
+        {{"IsUp", Clip("Rise", kSlide, {Track(AnimatedProperty::AnchoredPositionY, {{0, -kScreenH}, {kSlide, 0}})})},
+         {"IsDown",
+          Clip("Fall", kSlide, {Track(AnimatedProperty::AnchoredPositionY, {{0, 0}, {kSlide, -kScreenH}})})}});
+}
+
+// The tool stores rise above the screen's top into view; the star store comes in from below.
+AnimatorControllerPtr StoreSlides() {
+    auto y = AnimatedProperty::AnchoredPositionY;
+    return TriggerMachine(
+        "MenuStores",
+        {{"IsUp", Clip("ToolStoreUp", kSlide, {Track(y, {{0, 0}, {kSlide, kToolStoreLift}}, "ToolStores")})},
+         {"IsDown", Clip("ToolStoreDown", kSlide, {Track(y, {{0, kToolStoreLift}, {kSlide, 0}}, "ToolStores")})},
+         {"IsUp2", Clip("StarStoreUp", kSlide, {Track(y, {{0, -kScreenH}, {kSlide, 0}}, "StarStore")})},
+         {"IsDown2", Clip("StarStoreDown", kSlide, {Track(y, {{0, 0}, {kSlide, -kScreenH}}, "StarStore")})}});
+}
+
+AnimatorControllerPtr NoMoneyShake() {
+    auto keys = std::vector<Keyframe>{{0, 1}, {0.1f, 1.3f}, {0.2f, 0.9f}, {0.4f, 1}};
+    return TriggerMachine("NoMoney", {{"NoMoney", Clip("Shake", 0.4f,
+                                                       {Track(AnimatedProperty::LocalScaleX, keys),
+                                                        Track(AnimatedProperty::LocalScaleY, keys)})}});
+}
+
+// Plays once from the first show: a star pops up, spins and shrinks away.
+AnimatorControllerPtr UnlockBurst() {
+    auto c = std::make_shared<AnimatorController>();
+    c->name = "IslandUnlock";
+    auto scale = std::vector<Keyframe>{{0, 0.2f}, {0.25f, 1.35f}, {0.4f, 1}, {1.1f, 1}, {1.4f, 0}};
+    c->states = {{"Burst",
+                  Clip("Burst", 1.4f,
+                       {Track(AnimatedProperty::LocalScaleX, scale), Track(AnimatedProperty::LocalScaleY, scale),
+                        Track(AnimatedProperty::LocalEulerZ, {{0, 0}, {0.4f, 72}}, "UnlockStar")}),
+                  1}};
+    c->defaultState = "Burst";
+    return c;
+}
+
+Animator* Animate(GameObject* o, AnimatorControllerPtr machine) {
+    auto* a = o->AddComponent<Animator>();
+    a->runtimeAnimatorController = std::move(machine);
+    return a;
+}
+
+// ---- 3D backdrop -----------------------------------------------------------------------
+
+struct Stage {
+    GameObject* camera;
+    GameObject* tools;
+    std::vector<GameObject*> models;  // in the order the controller names them
+};
+
+Stage BuildStage(Runtime& rt) {
+    GameObject* cam = Empty(rt, "Main Camera", nullptr, {0, 4.2f, 7.5f}, {24, 180, 0});
+    cam->tag = "MainCamera";
+    auto* camera = cam->AddComponent<Camera>();
+    camera->fieldOfView = 60;
+    camera->backgroundColor = {0.55f, 0.78f, 0.97f, 1};
+    auto* light = Empty(rt, "Light", nullptr, {0, 8, 4}, {50, 150, 0})->AddComponent<Light>();
+    light->intensity = 1.1f;
+
+    Shape(rt, "Ground", Mesh::Box({60, 0.2f, 80}), "ground", nullptr, {0, -0.1f, -10});
+    Shape(rt, "BeltFrame", Mesh::Box({2.5f, 0.75f, 22}), "beltFrame", nullptr, {0, 0.42f, -8});
+    GameObject* belt = Shape(rt, "Belt", Mesh::Box({2.2f, 0.2f, 22}), "belt", nullptr, {0, 0.9f, -8});
+    for (int s = 0; s < 13; ++s)
+        Shape(rt, "Slat" + std::to_string(s), Mesh::Box({2.2f, 0.02f, 0.12f}), "darkSteel", belt,
+              {0, 0.105f, -10.2f + 1.7f * static_cast<float>(s)});
+    Shape(rt, "Stump", Mesh::Cylinder(0.34f, 1.0f, 32), "wood", nullptr, {0, 1.35f, -1.5f}, {0, 0, 90});
+    Shape(rt, "Stone", Mesh::Sphere(0.36f, 10, 7), "stone", nullptr, {0.2f, 1.3f, -4.5f});
+    Shape(rt, "Plate", Mesh::Cylinder(0.42f, 0.08f, 32), "china", nullptr, {-0.2f, 1.45f, -7.5f}, {90, 0, 0});
+    Shape(rt, "BeltStar", StarMesh(0.42f, 0.2f, 0.16f), "star", nullptr, {0, 1.5f, -10.5f});
+
+    // A few trees along the belt.
+    MaterialPtr leaves = MakeMaterial("menuLeaves", {0.22f, 0.52f, 0.24f, 1});
+    const Vector3 trees[] = {{-4.5f, 0, -2}, {5, 0, -6}, {-6, 0, -12}, {6.5f, 0, -16}, {-3.8f, 0, -20}};
+    int i = 0;
+    for (Vector3 at : trees) {
+        GameObject* trunk = Shape(rt, "Tree" + std::to_string(i), Mesh::Cylinder(0.25f, 2, 10), "bark", nullptr,
+                                  at + Vector3{0, 1, 0});
+        GameObject* crown = Shape(rt, "Crown" + std::to_string(i), Mesh::Sphere(1.3f, 12, 8), "ground", trunk,
+                                  {0, 1.9f, 0});
+        crown->GetComponent<MeshRenderer>()->SetMaterial(leaves);
+        ++i;
+    }
+
+    // The showcase sits where the interface leaves its window: 4 units out along the
+    // ray through the window's middle (the vertical field of view sets the height).
+    Stage s{cam, nullptr, {}};
+    const float d = 4.0f;
+    const float windowMiddle = (kWindowTop + kWindowBottom) * 0.5f;
+    const float ndcY = 1 - 2 * windowMiddle / kScreenH;
+    const float halfHeight = d * std::tan(camera->fieldOfView * 0.5f * kPi / 180.0f);
+    Vector3 at = cam->transform().position() + cam->transform().forward() * d + cam->transform().up() * (ndcY * halfHeight);
+    s.tools = Empty(rt, "MenuTools", nullptr, at);
+    s.tools->transform().localScale = {0.01f, 0.01f, 0.01f};
+    for (const char* name : {"AxeTool", "HammersTool", "PickersTool", "SawsTool", "BitsTool", "SneakersTool_0",
+                             "SneakersTool_1", "GunTool"}) {
+        GameObject* o = Empty(rt, name, s.tools);
+        o->AddComponent<MeshFilter>();
+        o->AddComponent<MeshRenderer>();
+        s.models.push_back(o);
+    }
+    auto* showcase = s.tools->AddComponent<MenuToolShowcase>();
+    const auto& m = s.models;
+    showcase->modeModels = {{m[0]}, {m[1]}, {m[2]}, {m[3]}, {m[4]}, {m[5], m[6]}, {m[7]}};
+    return s;
+}
+
+// ---- the island pages --------------------------------------------------------------------
+
+struct IslandPages {
+    std::vector<Text*> best, last;
+    std::vector<Ref<GameObject>> price, owned, unlock;
+};
+
+IslandPages BuildIslandPages(Runtime& rt, ButtonList& buttons, GameObject* content,
+                             const Ref<BuyIslandsController>& seller) {
+    IslandPages p;
+    const Vector2 card{700, 700};
+    for (int m = 0; m < kModeCount; ++m) {
+        const IslandSpec& spec = kIslands[m];
+        const std::string n = std::to_string(m);
+        GameObject* page = Panel(rt, "Island_" + n, content, {0.5f, 0.5f}, {}, card, spec.color);
+        GameObject* emblem = Panel(rt, "Emblem_" + n, page, {0.5f, 0.5f}, {0, 170}, {240, 240}, Lighter(spec.color, 0.45f));
+        Label(rt, "EmblemText_" + n, emblem, {0.5f, 0.5f}, {}, {240, 240}, spec.emblem, 160, spec.color);
+        Label(rt, "IslandName_" + n, page, {0.5f, 0.5f}, {0, 0}, {660, 90}, spec.name, 72);
+        Label(rt, "IslandTask_" + n, page, {0.5f, 0.5f}, {0, -68}, {660, 60}, spec.task, 44);
+        Label(rt, "BestLabel_" + n, page, {0.5f, 0.5f}, {-150, -140}, {280, 56}, "最高分", 40);
+        Label(rt, "LastLabel_" + n, page, {0.5f, 0.5f}, {150, -140}, {280, 56}, "上次", 40);
+        p.best.push_back(Label(rt, "BestScoreText_" + n, page, {0.5f, 0.5f}, {-150, -205}, {280, 76}, "0", 66));
+        p.last.push_back(Label(rt, "LastScoreText_" + n, page, {0.5f, 0.5f}, {150, -205}, {280, 76}, "0", 66));
+
+        if (m < 3) {
+            // Always open: the seller's arrays still want an entry per mode.
+            for (auto [list, what] : {std::pair{&p.price, "IslandPriceSlot_"}, std::pair{&p.owned, "IslandOwnedSlot_"},
+                                      std::pair{&p.unlock, "IslandUnlockSlot_"}}) {
+                GameObject* slot = rt.CreateObject(what + n, page);
+                slot->AddComponent<RectTransform>()->sizeDelta = {};
+                slot->SetActive(false);
+                list->push_back(slot);
+            }
+            continue;
+        }
+        Button* price = buttons.In("IslandPrice_" + n, page, {0, -300}, {300, 84}, kOrange,
+                                   "★ " + std::to_string(menu_content::IslandPrice(m)), 50);
+        // Only the centred page sells: a neighbour's tag can peek in at the screen's edge.
+        price->onClick.AddListener([seller, m] {
+            if (!seller) return;
+            if (SelectedMode() != m) {
+                Log("Меню: ценник острова " + std::to_string(m) + " нажат не на своей странице");
+                return;
+            }
+            seller->Buy();
+        });
+        p.price.push_back(&price->gameObject());
+        GameObject* owned = Panel(rt, "IslandOwned_" + n, page, {0.5f, 0.5f}, {0, -300}, {300, 84}, kGreen, false);
+        Label(rt, "IslandOwnedText_" + n, owned, {0.5f, 0.5f}, {}, {300, 84}, "已解锁", 48);
+        p.owned.push_back(owned);
+        GameObject* unlock = rt.CreateObject("IslandUnlock_" + n, page);
+        Place(unlock, {0.5f, 0.5f}, {0, 170}, {360, 360});
+        GameObject* star = Panel(rt, "UnlockStar", unlock, {0.5f, 0.5f}, {}, {360, 360}, kGold);
+        star->GetComponent<Image>()->sprite = MakeSprite("StarIcon");
+        Label(rt, "UnlockText_" + n, unlock, {0.5f, 0.5f}, {}, {360, 100}, "解锁！", 64, {0.45f, 0.22f, 0.05f, 1});
+        Animate(unlock, UnlockBurst());
+        unlock->SetActive(false);
+        p.unlock.push_back(unlock);
+    }
+
+    GameObject* soon = Panel(rt, "ComingSoon", content, {0.5f, 0.5f}, {}, card, {0.30f, 0.31f, 0.38f, 1});
+    GameObject* emblem = Panel(rt, "ComingSoonEmblem", soon, {0.5f, 0.5f}, {0, 170}, {240, 240}, {0.5f, 0.52f, 0.6f, 1});
+    Label(rt, "ComingSoonMark", emblem, {0.5f, 0.5f}, {}, {240, 240}, "?", 170);
+    Label(rt, "ComingSoonName", soon, {0.5f, 0.5f}, {0, 0}, {660, 90}, "新岛屿", 72);
+    Label(rt, "ComingSoonHint", soon, {0.5f, 0.5f}, {0, -110}, {660, 130}, "敬请期待\n新的工具和玩法", 44);
+    return p;
+}
+
+// ---- the scene ---------------------------------------------------------------------------
+
+void BuildMenu(Runtime& rt) {
+    Stage stage = BuildStage(rt);
+
+    // The keepers first, so the interface can wire to them.
+    auto* menu = rt.CreateObject("MainMenuController")->AddComponent<MainMenuController>();
+    auto* panels = rt.CreateObject("MainMenuPanelController")->AddComponent<MainMenuPanelController>();
+    GameObject* sellerObj = rt.CreateObject("BuyIslandsController");
+    auto* seller = sellerObj->AddComponent<BuyIslandsController>();
+    auto* uic = rt.CreateObject("UIController")->AddComponent<UIController>();
+    auto* rateUs = rt.CreateObject("RateUsController")->AddComponent<RateUsController>();
+    auto* store = rt.CreateObject("StorePanelController")->AddComponent<StorePanelController>();
+    auto* disabler = rt.CreateObject("PressedSwipeDisabler")->AddComponent<PressedSwipeDisabler>();
+
+    Ref<MainMenuController> mc = menu;
+    Ref<MainMenuPanelController> pc = panels;
+    Ref<BuyIslandsController> bc = seller;
+    Ref<UIController> u = uic;
+    Ref<RateUsController> ru = rateUs;
+    Ref<StorePanelController> sp = store;
+
+    GameObject* canvas = MakeCanvas(rt, "Canvas");
+    ButtonList buttons{rt, {}};
+
+    // ---- start panel
+    GameObject* start = Layer(rt, "StartPanel", canvas, kGhost);
+    auto* startSwipe = start->AddComponent<SwipeController>();
+    TopPanel(rt, "TitleBack", start, {0, 470}, {1000, 380}, {0.08f, 0.10f, 0.22f, 0.55f});
+    TopLabel(rt, "GameTitle", start, {0, 420}, {1000, 180}, "传送带大粉碎", 120, kGold);
+    TopLabel(rt, "GameSubtitle", start, {0, 580}, {1000, 80}, "挥动工具，砸碎一切！", 56);
+    TopLabel(rt, "SwipeHint", start, {0, 1490}, {1000, 60}, "向上滑动选择岛屿", 40, {1, 1, 1, 0.85f});
+    Button* startButton = buttons.At("StartButton", start, {0, 1610}, {620, 170}, kGreen, "开始", 84);
+    Button* settingsButton = buttons.At("SettingsButton", start, {-250, 1800}, {360, 130}, kSlate, "设置");
+    Button* exitMenuButton = buttons.At("ExitMenuButton", start, {250, 1800}, {360, 130}, kSlate, "退出");
+
+    // ---- sliding panels
+    GameObject* panelsRoot = Stretched(rt, "Panels", canvas);
+    panelsRoot->GetComponent<RectTransform>()->anchoredPosition = {0, -kScreenH};
+    auto* panelsAnim = Animate(panelsRoot, PanelSlide());
+
+    GameObject* islands = Layer(rt, "IslandsPanel", panelsRoot, kGhost, false);
+    auto* islandsSwipe = islands->AddComponent<SwipeController>();
+    Band(rt, "IslandsBackTop", islands, 170, kWindowTop, kBack);
+    Band(rt, "IslandsBackBottom", islands, kWindowBottom, kScreenH, kBack);
+    GameObject* scrollObj = TopPanel(rt, "IslandsScroll", islands, {0, kCardsCentre}, {1000, 760}, kGhost);
+    auto* scroll = scrollObj->AddComponent<ScrollRect>();
+    scroll->horizontal = true;
+    scroll->vertical = false;
+    GameObject* content = rt.CreateObject("IslandsContent", scrollObj);
+    scroll->content = content->AddComponent<RectTransform>();
+    IslandPages pages = BuildIslandPages(rt, buttons, content, bc);
+    auto* glider = scrollObj->AddComponent<PageGlider>();
+    glider->_scrollRectComponent = scroll;
+    Button* previous = buttons.At("PreviousIslandButton", islands, {-482, kCardsCentre}, {96, 180}, {0, 0, 0, 0.45f}, "<", 80);
+    Button* next = buttons.At("NextIslandButton", islands, {482, kCardsCentre}, {96, 180}, {0, 0, 0, 0.45f}, ">", 80);
+    glider->Arrows = {&previous->gameObject(), &next->gameObject()};
+
+    Button* play = buttons.At("PlayButton", islands, {0, 1560}, {620, 160}, kGreen, "开始游戏", 72);
+    Button* toolStore = buttons.At("ToolStoreButton", islands, {250, 1790}, {400, 130}, kOrange, "工具商店");
+    Button* back = buttons.At("BackButton", islands, {-250, 1790}, {400, 130}, kSlate, "返回");
+    Text* soonText = TopLabel(rt, "ComingSoonText", islands, {0, 1560}, {1000, 120}, "更多岛屿即将推出！", 60, kGold);
+    soonText->gameObject().SetActive(false);
+    Button* buyIsland = buttons.At("BuyIslandButton", islands, {0, 1560}, {620, 160}, kOrange, "解锁岛屿", 72);
+    buyIsland->gameObject().SetActive(false);
+    Text* lockedHint = TopLabel(rt, "LockedHint", islands, {0, 1680}, {1000, 60}, "用星星解锁这个岛屿", 40);
+    lockedHint->gameObject().SetActive(false);
+
+    GameObject* settings = Layer(rt, "SettingsPanel", panelsRoot, kGhost, false);
+    Band(rt, "SettingsBackTop", settings, 170, kWindowTop, kBack);
+    Band(rt, "SettingsBackBottom", settings, kWindowBottom, kScreenH, kBack);
+    TopLabel(rt, "SettingsTitle", settings, {0, 250}, {800, 110}, "设置", 84);
+    Button* sound = buttons.At("SoundButton", settings, {-330, 400}, {170, 170}, Lighter(kSlate, 0.5f));
+    Button* music = buttons.At("MusicButton", settings, {-130, 400}, {170, 170}, Lighter(kSlate, 0.5f));
+    Image* soundImage = sound->gameObject().GetComponent<Image>();
+    Image* musicImage = music->gameObject().GetComponent<Image>();
+    soundImage->sprite = MakeSprite("sound_on");
+    musicImage->sprite = MakeSprite("music_on");
+    Button* leaderboard = buttons.At("LeaderboardButton", settings, {230, 400}, {400, 150}, kOrange, "排行榜");
+
+    GameObject* consent = TopPanel(rt, "ConsentPanel", settings, {0, 620}, {980, 240}, kBox);
+    auto* gdpr = consent->AddComponent<GDPR_MainMenu>();
+    Label(rt, "ConsentText", consent, {0.5f, 0.5f}, {-120, 60}, {660, 80}, "允许个性化广告", 48);
+    GameObject* toggleObj = Panel(rt, "AdsConsentToggle", consent, {0.5f, 0.5f}, {350, 60}, {150, 80}, kSlate);
+    auto* toggle = toggleObj->AddComponent<Toggle>();
+    toggle->checkmark = Panel(rt, "AdsConsentCheck", toggleObj, {0.5f, 0.5f}, {35, 0}, {70, 70}, kGreen);
+    gdpr->toggle_AdMob = toggle;
+    Button* submit = buttons.In("SubmitConsentButton", consent, {-230, -55}, {400, 100}, kGreen, "提交", 48);
+    Button* privacy = buttons.In("PrivacyPolicyButton", consent, {230, -55}, {400, 100}, kSlate, "隐私政策", 48);
+
+    buttons.At("PolicyItem", settings, {-330, 815}, {300, 100}, kSlate, "用户协议", 44)
+        ->gameObject().AddComponent<PolicyManager>();
+    buttons.At("MoreGamesItem", settings, {0, 815}, {300, 100}, kSlate, "更多游戏", 44)
+        ->gameObject().AddComponent<MoreGameManager>();
+    buttons.At("CancelAccountItem", settings, {330, 815}, {300, 100}, kSlate, "注销账号", 44)
+        ->gameObject().AddComponent<ZhuxiaoManager>();
+    Button* mail = buttons.At("ServiceMailItem", settings, {0, 920}, {980, 80}, kBar);
+    auto* email = mail->gameObject().AddComponent<EmailManager>();
+    email->EmailNum = Label(rt, "ServiceMailText", &mail->gameObject(), {0.5f, 0.5f}, {}, {960, 80}, "客服邮箱", 40);
+    Button* closeSettings = buttons.At("CloseSettingsButton", settings, {0, 1640}, {500, 150}, kSlate, "返回");
+
+    // ---- stores
+    GameObject* storesRoot = Stretched(rt, "Stores", canvas);
+    auto* storesAnim = Animate(storesRoot, StoreSlides());
+    GameObject* toolStores = Stretched(rt, "ToolStores", storesRoot);
+    for (int m = 0; m < kModeCount; ++m) {
+        GameObject* parent = rt.CreateObject("StoreParent_" + std::to_string(m), toolStores);
+        Place(parent, {0.5f, 0.5f}, {}, {8120, 2260});
+        store->storeTransform.push_back(parent);
+    }
+    GameObject* starStore = Layer(rt, "StarStore", storesRoot, {0.12f, 0.10f, 0.26f, 1}, false);
+    starStore->AddComponent<SwipeStore>()->storePanelController = store;
+    TopLabel(rt, "StarStoreTitle", starStore, {0, 330}, {900, 140}, "星星商店", 96, kGold);
+    GameObject* bigStar = TopPanel(rt, "StarStoreIcon", starStore, {0, 680}, {340, 340}, kGold);
+    bigStar->GetComponent<Image>()->sprite = MakeSprite("StarIcon");
+    TopLabel(rt, "StarStoreHint", starStore, {0, 1050}, {1000, 260},
+             "想要更多星星？\n在传送带上打碎星星来收集，\n或者在游戏结束时看视频领双倍", 52);
+    TopLabel(rt, "StarStoreSwipeHint", starStore, {0, 1420}, {1000, 60}, "向下滑动关闭", 40, {1, 1, 1, 0.7f});
+    Button* closeStarStore = buttons.At("CloseStarStoreButton", starStore, {0, 1620}, {500, 150}, kOrange, "关闭");
+
+    // ---- balance bar: over the panels and the stores, so a refusal's shake is seen
+    GameObject* bar = TopPanel(rt, "TopBar", canvas, {0, 85}, {1080, 170}, kBar);
+    GameObject* topStar = Panel(rt, "TopStarImage", bar, {0.5f, 0.5f}, {-470, 0}, {110, 110}, kGold);
+    topStar->GetComponent<Image>()->sprite = MakeSprite("StarIcon");
+    Text* allStars = Label(rt, "AllStarsText", bar, {0.5f, 0.5f}, {-270, 0}, {270, 100}, "x 0", 64);
+    allStars->alignment = Text::Alignment::Left;
+    Button* starShop = buttons.In("StarShopButton", bar, {-80, 0}, {110, 110}, kGreen, "+", 84);
+    Button* getStars = buttons.In("GetStarsButton", bar, {350, 0}, {320, 110}, kOrange, "获取星星", 52);
+
+    // ---- free stars
+    std::vector<GameObject*> freeCoins;
+    std::vector<Button*> freeCoinsClose;
+    for (const char* suffix : {"", "2"}) {
+        const std::string s = suffix;
+        GameObject* panel = Layer(rt, "FreeCoinsPanel" + s, canvas, kDim, false);
+        GameObject* box = TopPanel(rt, "FreeCoinsBox" + s, panel, {0, 560}, {860, 640}, kBox);
+        GameObject* icon = Panel(rt, "FreeCoinsStar" + s, box, {0.5f, 0.5f}, {0, 150}, {220, 220}, kGold);
+        icon->GetComponent<Image>()->sprite = MakeSprite("StarIcon");
+        Label(rt, "FreeCoinsText" + s, box, {0.5f, 0.5f}, {0, -40}, {800, 130}, "+50 星星！", 100, kGold);
+        freeCoinsClose.push_back(buttons.In("CloseFreeCoinsButton" + s, box, {0, -220}, {400, 130}, kGreen, "好的"));
+        freeCoins.push_back(panel);
+    }
+
+    // ---- exit menu: the card above the model window, the answers below it
+    GameObject* exitMenu = Layer(rt, "ExitMenu", canvas, kDim, false);
+    GameObject* exitBox = TopPanel(rt, "ExitBox", exitMenu, {0, 580}, {980, 780}, kBox);
+    Text* exitTitle = Label(rt, "ExitTitle", exitBox, {0.5f, 0.5f}, {0, 290}, {940, 130}, "要离开游戏吗？", 72);
+    Text* rateTitle = Label(rt, "RateUsTitle", exitBox, {0.5f, 0.5f}, {0, 290}, {940, 160},
+                            "喜欢这个游戏吗？\n给我们五星好评吧！", 60, kGold);
+    rateTitle->gameObject().SetActive(false);
+    Label(rt, "GamesListTitle", exitBox, {0.5f, 0.5f}, {0, 150}, {940, 70}, "更多好玩的游戏", 48);
+    GameObject* gamesList = rt.CreateObject("GamesList", exitBox);
+    Place(gamesList, {0.5f, 0.5f}, {0, -110}, {940, 380});
+    const char* const games[] = {"方块消消乐", "疯狂赛车", "小鸟快飞"};
+    const char* const gameGlyphs[] = {"方", "车", "鸟"};
+    const Color gameColors[] = {{0.85f, 0.45f, 0.2f, 1}, {0.25f, 0.6f, 0.85f, 1}, {0.4f, 0.75f, 0.3f, 1}};
+    std::vector<Button*> entries;
+    for (int i = 0; i < 3; ++i) {
+        const std::string n = std::to_string(i);
+        Button* e = buttons.In("GameEntry_" + n, gamesList, {-300.0f + 300.0f * static_cast<float>(i), 0}, {270, 350},
+                               gameColors[i]);
+        Label(rt, "GameEntryIcon_" + n, &e->gameObject(), {0.5f, 0.5f}, {0, 50}, {270, 200}, gameGlyphs[i], 150);
+        Label(rt, "GameEntryName_" + n, &e->gameObject(), {0.5f, 0.5f}, {0, -120}, {270, 70}, games[i], 40);
+        auto* entry = e->gameObject().AddComponent<ButtonsObjects>();
+        entry->Obj = &e->gameObject();
+        entry->IsActive = true;
+        rateUs->gamesList.push_back(entry);
+        entries.push_back(e);
+    }
+    Band(rt, "ExitBottom", exitMenu, kWindowBottom, kScreenH, kBox);
+    Button* exitButton = buttons.At("ExitButton", exitMenu, {-250, 1600}, {420, 150}, kRed, "退出游戏");
+    Button* stay = buttons.At("StayButton", exitMenu, {250, 1600}, {420, 150}, kGreen, "继续玩");
+    Button* rate = buttons.At("RateButton", exitMenu, {-250, 1600}, {420, 150}, kOrange, "五星好评");
+    Button* later = buttons.At("LaterButton", exitMenu, {250, 1600}, {420, 150}, kSlate, "以后再说");
+    rate->gameObject().SetActive(false);
+    later->gameObject().SetActive(false);
+    rateUs->exitObjects = {&exitTitle->gameObject(), &exitButton->gameObject(), &stay->gameObject()};
+    rateUs->rateUsObjects = {&rateTitle->gameObject(), &rate->gameObject(), &later->gameObject()};
+
+    // ---- keepers' fields
+    menu->allStarsText = allStars;
+    const std::vector<std::pair<Ref<Text>*, Ref<Text>*>> scoreTexts = {
+        {&menu->bestScoreText_Axe, &menu->lastScoreText_Axe},
+        {&menu->bestScoreText_Hammer, &menu->lastScoreText_Hammer},
+        {&menu->bestScoreText_Picker, &menu->lastScoreText_Picker},
+        {&menu->bestScoreText_Saw, &menu->lastScoreText_Saw},
+        {&menu->bestScoreText_Dishes, &menu->lastScoreText_Dishes},
+        {&menu->bestScoreText_Cockroach, &menu->lastScoreText_Cockroach},
+        {&menu->bestScoreText_Gun, &menu->lastScoreText_Gun}};
+    for (int m = 0; m < kModeCount; ++m) {
+        *scoreTexts[m].first = pages.best[m];
+        *scoreTexts[m].second = pages.last[m];
+    }
+    menu->soundImage = soundImage;
+    menu->musicImage = musicImage;
+    const auto& models = stage.models;
+    menu->axeTool = models[0];
+    menu->hammersTool = models[1];
+    menu->pickersTool = models[2];
+    menu->sawsTool = models[3];
+    menu->bitsTool = models[4];
+    menu->sneakersTool = {models[5], models[6]};
+    menu->gunTool = models[7];
+    menu->mainMenuPanelController = panels;
+    menu->swipeController = startSwipe;
+    menu->islandsUI = {&play->gameObject(), &toolStore->gameObject(), stage.tools};
+    menu->comingSoomUI = {&soonText->gameObject()};
+    menu->buyButtons = {&buyIsland->gameObject(), &lockedHint->gameObject()};
+    menu->topStarImageAnim = Animate(topStar, NoMoneyShake());
+    menu->starButtonImageAnim = {Animate(&getStars->gameObject(), NoMoneyShake()),
+                                 Animate(&starShop->gameObject(), NoMoneyShake())};
+    menu->free_coins_panel = freeCoins[0];
+    menu->free_coins_panel2 = freeCoins[1];
+
+    panels->BuyIslandsController = sellerObj;
+    panels->currentPanels = {islands, settings};
+    panels->islandsAnim = panelsAnim;
+    panels->mainMenuController = menu;
+
+    seller->menuController = menu;
+    seller->buyToolButton = pages.price;
+    seller->selectToolButton = pages.owned;
+    seller->lockAnimObject = pages.unlock;
+    seller->playButtonObject = &play->gameObject();
+    for (int m = 0; m < kModeCount; ++m) seller->toolCcost.push_back(menu_content::IslandPrice(m));
+    seller->nameOfLevelForWhichTheElement = "NewLevels";
+
+    glider->menuController = menu;
+
+    store->islandsAnim = storesAnim;
+    store->islandsScroll = scroll;
+    store->starStore = starStore;
+    store->swipeController = islandsSwipe;
+
+    for (SwipeController* s : {startSwipe, islandsSwipe}) {
+        s->mainMenuPanelController = panels;
+        s->storePanelController = store;
+    }
+    disabler->swipeControllers = {startSwipe, islandsSwipe};
+
+    // ---- buttons
+    startButton->onClick.AddListener([pc] { if (pc) pc->OnClickStartGame(); });
+    settingsButton->onClick.AddListener([pc] { if (pc) pc->OpenTheNecessaryStore(1); });
+    for (Button* b : {back, closeSettings}) b->onClick.AddListener([pc] { if (pc) pc->CloseTheNecessaryStoreButton(); });
+    Ref<GameObject> exitRef = exitMenu;
+    exitMenuButton->onClick.AddListener([exitRef, ru] {
+        if (exitRef) exitRef->SetActive(true);
+        if (ru) ru->ChangeUIinExitMenu();
+    });
+
+    Ref<PageGlider> g = glider;
+    previous->onClick.AddListener([g] { if (g) g->PreviousScreen(); });
+    next->onClick.AddListener([g] { if (g) g->NextScreen(); });
+    play->onClick.AddListener([u] { if (u) u->PlayButton(); });
+    toolStore->onClick.AddListener([sp] { if (sp) sp->OpenTheNecessaryStore(); });
+    buyIsland->onClick.AddListener([bc] { if (bc) bc->Buy(); });
+
+    Ref<Image> si = soundImage, mi = musicImage;
+    sound->onClick.AddListener([u, si] { if (u && si) u->SoundButton(si.get()); });
+    music->onClick.AddListener([u, mi] { if (u && mi) u->MusicButton(mi.get()); });
+    leaderboard->onClick.AddListener([u] {
+        if (!u) return;
+        std::string scene = SceneForMode(SelectedMode());
+        if (scene.empty()) {
+            Log("Меню: у режима " + std::to_string(SelectedMode()) + " нет таблицы рекордов");
+            return;
+        }
+        u->Bt_ShowLeaderbord(scene);
+    });
+    Ref<GDPR_MainMenu> consentRef = gdpr;
+    submit->onClick.AddListener([consentRef] { if (consentRef) consentRef->SubmitButton(); });
+    privacy->onClick.AddListener([consentRef] { if (consentRef) consentRef->OpenPrivacePolicy(); });
+
+    // Both star buttons open the star store the way a refused purchase does; a refused
+    // slide shows nothing, and a store already up is left alone.
+    for (Button* b : {getStars, starShop})
+        b->onClick.AddListener([sp] {
+            if (!sp) return;
+            if (sp->starStore && sp->starStore->activeSelf() && sp->islandsAnim && sp->islandsAnim->IsInState("IsUp2"))
+                return;
+            bool free = PressedSwipeDisabler::PanelLockAllows(sp->runtime());
+            sp->OpenStarsStoreButton();
+            if (!free) return;
+            if (sp->starStore) sp->starStore->SetActive(true);
+            if (sp->swipeController) sp->swipeController->SetEnabled(false);
+        });
+    closeStarStore->onClick.AddListener([sp] { if (sp) sp->CloseStarsStoreButton(); });
+
+    for (size_t i = 0; i < freeCoins.size(); ++i) {
+        Ref<GameObject> panel = freeCoins[i];
+        freeCoinsClose[i]->onClick.AddListener([panel] { if (panel) panel->SetActive(false); });
+    }
+
+    exitButton->onClick.AddListener([u] { if (u) u->ExitButton(); });
+    for (Button* b : {stay, later}) b->onClick.AddListener([exitRef] { if (exitRef) exitRef->SetActive(false); });
+    rate->onClick.AddListener([ru, u] {
+        if (ru) ru->RateUsIsShow();
+        if (u) u->OpenURLButton(deployment::kStoreUrl);
+    });
+    for (int i = 0; i < static_cast<int>(entries.size()); ++i)
+        entries[static_cast<size_t>(i)]->onClick.AddListener([ru, u, i] {
+            if (ru) ru->RemoveGameInList(i);
+            if (u) u->OpenMoreGamesButton();
+        });
+
+    Ref<PressedSwipeDisabler> d = disabler;
+    for (Button* b : buttons.all) {
+        b->onPress.AddListener([d] { if (d) d->ButtonPressed(true); });
+        b->onRelease.AddListener([d] { if (d) d->ButtonPressed(false); });
+    }
+}
+
+}  // namespace
+
+void RegisterMenuScene(Runtime& rt) { rt.RegisterScene(kMainMenuSceneName, BuildMenu); }
+
+}  // namespace bs

@@ -1,0 +1,10 @@
+#pragma once
+// The main menu scene "MainMenu".
+namespace bs {
+
+class Runtime;
+
+// Registers the scene builder "MainMenu".
+void RegisterMenuScene(Runtime& rt);
+
+}  // namespace bs
