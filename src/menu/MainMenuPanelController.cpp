@@ -1,7 +1,5 @@
 #include "menu/MainMenuPanelController.h"
 
-#include <charconv>
-
 #include "ads/ADManager.h"
 #include "menu/BuyIslandsController.h"
 #include "menu/MainMenuController.h"
@@ -32,15 +30,7 @@ Routine RefreshIslandsLater(Ref<GameObject> seller) {
 
 void MainMenuPanelController::Awake() {
     DefineOperation("OnClickStartGame", [this](std::string_view) { OnClickStartGame(); });
-    DefineOperation("OpenTheNecessaryStore", [this](std::string_view a) {
-        int index = 0;
-        auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), index);
-        if (ec != std::errc() || end != a.data() + a.size()) {
-            Log("MainMenuPanelController: номер панели \"" + std::string(a) + "\" не число");
-            return;
-        }
-        OpenTheNecessaryStore(index);
-    });
+    DefineIntOperation("OpenTheNecessaryStore", [this](int v) { OpenTheNecessaryStore(v); });
     DefineOperation("CloseTheNecessaryStoreButton", [this](std::string_view) { CloseTheNecessaryStoreButton(); });
     DefineOperation("EnabledSwipe", [this](std::string_view) { EnabledSwipe(); });
     DefineOperation("CloseTheNecessaryStore", [this](std::string_view) { CloseTheNecessaryStore(); });

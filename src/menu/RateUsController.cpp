@@ -1,6 +1,5 @@
 #include "menu/RateUsController.h"
 
-#include <charconv>
 #include <string>
 
 #include "menu/ButtonsObjects.h"
@@ -20,15 +19,7 @@ void Show(const Ref<GameObject>& o, bool shown) {
 void RateUsController::Awake() {
     DefineOperation("ChangeUIinExitMenu", [this](std::string_view) { ChangeUIinExitMenu(); });
     DefineOperation("RateUsIsShow", [this](std::string_view) { RateUsIsShow(); });
-    DefineOperation("RemoveGameInList", [this](std::string_view a) {
-        int id = 0;
-        auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), id);
-        if (ec != std::errc() || end != a.data() + a.size()) {
-            Log("RateUsController: номер игры \"" + std::string(a) + "\" не число");
-            return;
-        }
-        RemoveGameInList(id);
-    });
+    DefineIntOperation("RemoveGameInList", [this](int v) { RemoveGameInList(v); });
 }
 
 // The launch counter stops at 3, so "exactly 3" means every launch from the third on.

@@ -1,6 +1,5 @@
 #include "menu/UIController.h"
 
-#include <charconv>
 #include <string>
 
 #include "ads/ADManager.h"
@@ -35,15 +34,7 @@ void UIController::Awake() {
     DefineOperation("PlayButton", [this](std::string_view) { PlayButton(); });
     DefineOperation("LoadSceneButton", [this](std::string_view a) { LoadSceneButton(std::string(a)); });
     DefineOperation("RestartTestButton", [this](std::string_view a) { RestartTestButton(std::string(a)); });
-    DefineOperation("ChangeGameModeButton", [this](std::string_view a) {
-        int mode = 0;
-        auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), mode);
-        if (ec != std::errc() || end != a.data() + a.size()) {
-            Log("UIController: номер режима \"" + std::string(a) + "\" не число");
-            return;
-        }
-        ChangeGameModeButton(mode);
-    });
+    DefineIntOperation("ChangeGameModeButton", [this](int v) { ChangeGameModeButton(v); });
     DefineOperation("PauseButton", [this](std::string_view) { PauseButton(); });
     DefineOperation("ContinueButton", [this](std::string_view) { ContinueButton(); });
     DefineOperation("TapButton", [this](std::string_view) { TapButton(); });

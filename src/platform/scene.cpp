@@ -1,6 +1,7 @@
 #include "platform/scene.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include "platform/log.h"
 #include "platform/runtime.h"
@@ -190,6 +191,19 @@ bool Component::IsInvoking(std::string_view name) const { return owner_->runtime
 uint64_t Component::StartCoroutine(Routine routine) { return runtime().StartRoutine(*this, std::move(routine)); }
 void Component::StopCoroutine(uint64_t id) { runtime().StopRoutines(*this, id, false); }
 void Component::StopAllCoroutines() { runtime().StopRoutines(*this, 0, true); }
+
+void Component::DefineIntOperation(std::string name, std::function<void(int)> op) {
+    std::string label = name;
+    DefineOperation(std::move(name), [label, op = std::move(op)](std::string_view a) {
+        int value = 0;
+        auto [end, ec] = std::from_chars(a.data(), a.data() + a.size(), value);
+        if (ec != std::errc() || end != a.data() + a.size()) {
+            Log(label + ": аргумент \"" + std::string(a) + "\" не число");
+            return;
+        }
+        op(value);
+    });
+}
 
 void Component::DefineOperation(std::string name, Operation op, bool hostCallable) {
     for (auto& o : operations_)

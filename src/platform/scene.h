@@ -303,6 +303,8 @@ public:
     void StopAllCoroutines();
 
     void DefineOperation(std::string name, Operation op, bool hostCallable = false);
+    // An operation taking a whole decimal number; any other argument is logged and dropped.
+    void DefineIntOperation(std::string name, std::function<void(int)> op);
     // Calls a named operation; false when there is none (or, from the host, when it is
     // not offered to the host).
     bool CallOperation(std::string_view name, std::string_view argument, bool fromHost = false);
