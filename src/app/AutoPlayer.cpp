@@ -69,14 +69,62 @@ bool AutoPlayer::HandToolSwingWanted() const {
     return gm->conveyorSpeed <= 0 || metCentreZ >= p.z - gm->conveyorSpeed * kFrame;
 }
 
+ModePlayer* AutoPlayer::PlayerFor(const std::string& scene) {
+    if (scene != playerScene_) {
+        playerScene_ = scene;
+        if (scene == "Level_4")
+            player_ = MakeSawPlayer();
+        else if (scene == "Level_6")
+            player_ = MakeSneakerPlayer();
+        else if (scene == "Level_7")
+            player_ = MakeGunPlayer();
+        else
+            player_.reset();
+    }
+    return player_.get();
+}
+
+void AutoPlayer::PlayMode(ModePlayer& player) {
+    AutoAction a = player.Decide(rt_);
+    switch (a.kind) {
+        case AutoAction::Kind::None: break;
+        case AutoAction::Kind::Tap:
+            // A real touch, routed like a finger: down this frame, up the next.
+            input_ = InputSample{true, a.pointer, 1};
+            tapUp_ = true;
+            ++swings_;
+            break;
+        case AutoAction::Kind::Hold:
+            if (!held_ && PressButton("KickButton")) {
+                keepHeld_ = true;
+                ++swings_;
+            }
+            break;
+        case AutoAction::Kind::Release:
+            if (held_) {
+                held_->Release(true);
+                held_.reset();
+            }
+            keepHeld_ = false;
+            break;
+    }
+}
+
 void AutoPlayer::BeforeFrame() {
     const int64_t frame = rt_.time.frameCount;
-    if (held_) {
-        held_->Release(true);
-        held_.reset();
+    if (tapUp_) {
+        input_ = InputSample{false, input_.pointerPosition, 0};
+        tapUp_ = false;
         return;
     }
+    input_ = InputSample{false, input_.pointerPosition, 0};
     GameManager* gm = GameManager::Instance.get();
+    if (held_ && !(keepHeld_ && gm && !gm->isGameOver && !gm->isPaused)) {
+        held_->Release(true);
+        held_.reset();
+        keepHeld_ = false;
+        return;
+    }
     if (!gm) return;
 
     if (gm->isGameOver || gm->isPaused) {
@@ -98,6 +146,10 @@ void AutoPlayer::BeforeFrame() {
         return;
     }
 
+    if (ModePlayer* player = PlayerFor(rt_.activeSceneName())) {
+        PlayMode(*player);
+        return;
+    }
     GameObject* kick = rt_.Find("KickButton");
     Animator* tool = ToolController::toolAnim.get();
     if (!kick || !tool || tool->currentStateName() != "Idle" || tool->GetBool("IsKick")) return;
@@ -109,7 +161,7 @@ bool RunAutoplay(Runtime& rt, float seconds) {
     const auto frames = static_cast<int64_t>(std::ceil(seconds / kFrame - 1e-4f));
     for (int64_t i = 0; i < frames; ++i) {
         player.BeforeFrame();
-        rt.SetInput({});
+        rt.SetInput(player.input());
         rt.Frame(kFrame);
         if (rt.quitRequested()) return false;
     }

@@ -3,6 +3,10 @@
 // item (or a star, clock or heart) will be under the tool at the blow, leaves dynamite
 // alone, resumes a pause, pays a continue when it can and otherwise plays again.
 #include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/AutoModes.h"
 
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -14,14 +18,23 @@ public:
     explicit AutoPlayer(Runtime& rt) : rt_(rt) {}
     // Presses and releases buttons for the coming frame.
     void BeforeFrame();
+    // The pointer for the coming frame.
+    const InputSample& input() const { return input_; }
     int swings() const { return swings_; }
 
 private:
     bool PressButton(const char* name);
     bool HandToolSwingWanted() const;
+    void PlayMode(ModePlayer& player);
+    ModePlayer* PlayerFor(const std::string& scene);
 
     Runtime& rt_;
     Ref<Button> held_;
+    bool keepHeld_ = false;
+    bool tapUp_ = false;  // the finger of last frame's tap lifts  // a Hold action keeps the strike button down across frames
+    InputSample input_;
+    std::string playerScene_;
+    std::unique_ptr<ModePlayer> player_;
     int64_t cooldownUntil_ = 0;  // frame before which no menu button is pressed
     int swings_ = 0;
 };

@@ -4,9 +4,12 @@
 #include <vector>
 
 #include "ads/AdsContent.h"
+#include "content/CockroachScene.h"
+#include "content/GunScene.h"
 #include "content/HandToolScenes.h"
 #include "content/MenuScene.h"
 #include "content/MenuTemplates.h"
+#include "content/SawScene.h"
 #include "platform/audio.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -82,6 +85,9 @@ void RegisterContent(Runtime& rt) {
     rt.RegisterScene(kInitSceneName, BuildInitScene);
     RegisterMenuScene(rt);
     RegisterHandToolContent(rt);
+    RegisterSawContent(rt);
+    RegisterCockroachContent(rt);
+    RegisterGunContent(rt);
     RegisterMenuTemplates(rt);
 }
 

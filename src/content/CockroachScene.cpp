@@ -1,0 +1,8 @@
+#include "content/CockroachScene.h"
+
+namespace bs {
+
+// Being written.
+void RegisterCockroachContent(Runtime&) {}
+
+}  // namespace bs
