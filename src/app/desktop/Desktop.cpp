@@ -268,7 +268,7 @@ bool DesktopApp::PlayFrame(AutoPlayer* player) {
     InputSample input = window_->TakeInput();
     if (player) {
         player->BeforeFrame();
-        input = {};
+        input = player->input();
     }
     rt.SetInput(input);
     rt.Frame(kDriverFrame);
