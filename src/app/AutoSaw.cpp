@@ -1,12 +1,43 @@
+#include <string>
+
 #include "app/AutoModes.h"
+#include "platform/physics.h"
+#include "tools/SawController.h"
+#include "tools/StumpMove.h"
 
 namespace bs {
 namespace {
 
-// Being written: plays nothing yet.
+constexpr float kStep = 0.02f;  // physics step: what the log moves before the press is seen
+constexpr int kRayMask = kAllLayers & ~(1 << kIgnoreRaycastLayer);
+
+bool Wanted(const std::string& tag) {
+    return tag == "PoinRing" || tag == "TimeRing" || tag == "StarRing" || tag == "Heart";
+}
+
+// Holds the saw over point, time, star and heart rings, never over the bare log or
+// dynamite; lets go otherwise.
 class SawPlayer : public ModePlayer {
 public:
-    AutoAction Decide(Runtime&) override { return {}; }
+    AutoAction Decide(Runtime& rt) override {
+        SawController* saw = rt.FindObjectOfType<SawController>();
+        if (!saw) return {};
+        if (saw->isCuting) {
+            // Once the saw has bitten into a ring it rides with it; with nothing under the
+            // saw yet, holding on would let the bare log come under it.
+            return {saw->sawSong ? AutoAction::Kind::Hold : AutoAction::Kind::Release};
+        }
+        if (saw->isLerp || !saw->kickButton || !saw->kickButton->activeInHierarchy()) return {AutoAction::Kind::Release};
+        // The press is seen after this frame's physics step, which may move the log once.
+        const Transform& aim = saw->transform();
+        for (float shift : {0.0f, StumpMove::stumpSpeed * kStep, 2 * StumpMove::stumpSpeed * kStep}) {
+            RaycastHit hit;
+            const Vector3 from = aim.position() - Vector3{0, 0, shift};
+            if (!rt.physics().Raycast(from, aim.forward(), hit, 10, kRayMask) || !Wanted(hit.gameObject->tag))
+                return {AutoAction::Kind::Release};
+        }
+        return {AutoAction::Kind::Hold};
+    }
 };
 
 }  // namespace

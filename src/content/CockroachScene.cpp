@@ -1,8 +1,343 @@
+// The cockroach mode ("Level_6"): runners that run along the belt by themselves, and a
+// sneaker that flies to the tapped point and stamps.
+//
+// Layout: the shell's belt (top at y = 1, carrying towards +z). Runners start at the far
+// end (z = -5.5) and run towards the player, or at mid-belt (z = 0.5) and run away; a
+// cockroach that reaches the game-over zone (z = 3.6) loses the run. The sneaker rests
+// above the near right of the belt; its stamp checks a line along -x at y = 1.2.
 #include "content/CockroachScene.h"
 
-namespace bs {
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
-// Being written.
-void RegisterCockroachContent(Runtime&) {}
+#include "content/ContentKit.h"
+#include "content/RunShell.h"
+#include "run/GameManager.h"
+#include "run/SpawnController.h"
+#include "tools/CockroachController.h"
+#include "tools/SneakerMoveController.h"
+#include "tools/SneakerTapController.h"
+#include "tools/ToolController.h"
+
+namespace bs {
+namespace {
+
+using namespace kit;
+using namespace run_scene;
+
+constexpr const char* kScene = "Level_6";
+constexpr const char* kSneakerPrefix = "Tools/Level_6/Sneaker_";
+constexpr int kSneakerCount = 6;
+constexpr float kRunnerY = kBeltTop + 0.02f;
+const Vector3 kSneakerRest{1.15f, 2.6f, 1.9f};
+
+MaterialPtr Paint(const std::string& name, Color c) {
+    static std::map<std::string, MaterialPtr> made;
+    auto it = made.find(name);
+    if (it != made.end()) return it->second;
+    return made[name] = MakeMaterial(name, c);
+}
+
+GameObject* Painted(Runtime& rt, const std::string& name, Mesh mesh, const MaterialPtr& m, GameObject* parent,
+                    Vector3 at = {}, Vector3 euler = {}) {
+    GameObject* o = Shape(rt, name, std::move(mesh), "grey", parent, at, euler);
+    o->GetComponent<MeshRenderer>()->SetMaterial(m);
+    return o;
+}
+
+Mesh Ellipsoid(Vector3 radii, int segments = 14, int rings = 10) {
+    Mesh m = Mesh::Sphere(1.0f, segments, rings);
+    for (auto& v : m.vertices) v = Vector3::Scale(v, radii);
+    for (auto& n : m.normals) n = Vector3{n.x / radii.x, n.y / radii.y, n.z / radii.z}.Normalized();
+    return m;
+}
+
+// ---- runners ---------------------------------------------------------------------------
+
+// Legs scurry while the runner runs; the run controller disables this to freeze it.
+AnimatorControllerPtr Scurry() {
+    static AnimatorControllerPtr machine = [] {
+        auto clip = std::make_shared<AnimationClip>();
+        clip->name = "Scurry";
+        clip->length = 0.24f;
+        clip->loop = true;
+        for (int i = 0; i < 3; ++i)
+            for (int side = 0; side < 2; ++side) {
+                float phase = (i + side) % 2 == 0 ? 25.0f : -25.0f;
+                std::string path = "Live/Leg" + std::to_string(i) + (side == 0 ? "L" : "R");
+                clip->tracks.push_back(Track(AnimatedProperty::LocalEulerY, {{0, phase}, {0.12f, -phase}, {0.24f, phase}},
+                                             path));
+            }
+        auto c = std::make_shared<AnimatorController>();
+        c->name = "Runner";
+        c->states = {{"Scurry", clip, 1}};
+        c->defaultState = "Scurry";
+        return c;
+    }();
+    return machine;
+}
+
+void Legs(Runtime& rt, GameObject* live, float halfWidth, float length, const MaterialPtr& m) {
+    for (int i = 0; i < 3; ++i)
+        for (int side = 0; side < 2; ++side) {
+            float sx = side == 0 ? -1.0f : 1.0f;
+            float z = (static_cast<float>(i) - 1.0f) * length * 0.32f;
+            GameObject* leg = Empty(rt, "Leg" + std::to_string(i) + (side == 0 ? "L" : "R"), live,
+                                    {sx * halfWidth, 0.07f, z});
+            Painted(rt, "Shin", Mesh::Box({0.2f, 0.025f, 0.025f}), m, leg, {sx * 0.09f, -0.035f, 0}, {0, 0, sx * 30});
+        }
+}
+
+struct RunnerKind {
+    const char* path;
+    const char* name;
+    const char* tag;
+    bool fast;
+    float minScale, maxScale;
+};
+
+GameObject* RunnerRoot(Runtime& rt, const RunnerKind& kind, GameObject*& live, GameObject*& squashed) {
+    GameObject* o = rt.CreateObject(kind.name);
+    o->tag = kind.tag;
+    // Long along the run, so a stamp a little ahead or behind still lands.
+    auto* box = o->AddComponent<BoxCollider>();
+    box->center = {0, 0.15f, 0};
+    box->size = {0.44f, 0.3f, 0.72f};
+    auto* rb = Body(o, 0.3f, true);
+    rb->drag = 0;
+    live = Empty(rt, "Live", o);
+    squashed = Empty(rt, "Squashed", o);
+    squashed->SetActive(false);
+    o->AddComponent<Animator>()->runtimeAnimatorController = Scurry();
+    auto* cc = o->AddComponent<CockroachController>();
+    cc->cockroachColl = box;
+    cc->cockroachRB = rb;
+    cc->activeObjects = {live, squashed};
+    cc->isFast = kind.fast;
+    cc->isScaled = kind.minScale != kind.maxScale;
+    cc->minScaleValue = kind.minScale;
+    cc->maxScaleValue = kind.maxScale;
+    return o;
+}
+
+void Splat(Runtime& rt, GameObject* squashed, const MaterialPtr& m, float radius) {
+    Painted(rt, "Splat", Ellipsoid({radius, 0.02f, radius * 1.3f}, 16, 6), m, squashed, {0, 0.02f, 0});
+    for (int i = 0; i < 4; ++i) {
+        float a = 0.8f + 1.6f * static_cast<float>(i);
+        Painted(rt, "Drop" + std::to_string(i), Ellipsoid({0.05f, 0.015f, 0.05f}, 8, 4), m, squashed,
+                {std::cos(a) * radius * 1.4f, 0.015f, std::sin(a) * radius * 1.6f});
+    }
+}
+
+GameObject* MakeCockroach(Runtime& rt, const RunnerKind& kind) {
+    GameObject *live = nullptr, *squashed = nullptr;
+    GameObject* o = RunnerRoot(rt, kind, live, squashed);
+    const MaterialPtr shell = Paint(kind.fast ? "roachFast" : "roach",
+                                    kind.fast ? Color{0.25f, 0.12f, 0.05f, 1} : Color{0.45f, 0.24f, 0.09f, 1});
+    const MaterialPtr dark = Paint("roachDark", {0.16f, 0.08f, 0.03f, 1});
+    // Facing +z: the head leads.
+    Painted(rt, "Body", Ellipsoid({0.16f, 0.08f, 0.27f}), shell, live, {0, 0.12f, -0.03f});
+    Painted(rt, "Wings", Ellipsoid({0.15f, 0.03f, 0.22f}), dark, live, {0, 0.19f, -0.07f});
+    Painted(rt, "Head", Ellipsoid({0.08f, 0.06f, 0.07f}, 10, 8), dark, live, {0, 0.11f, 0.27f});
+    for (float sx : {-1.0f, 1.0f})
+        Painted(rt, sx < 0 ? "AntennaL" : "AntennaR", Mesh::Box({0.012f, 0.012f, 0.3f}), dark, live,
+                {sx * 0.06f, 0.16f, 0.44f}, {-20, sx * 18, 0});
+    Legs(rt, live, 0.13f, 0.5f, dark);
+    Splat(rt, squashed, Paint("roachSplat", {0.30f, 0.20f, 0.06f, 1}), 0.22f);
+    return o;
+}
+
+GameObject* MakeStarRunner(Runtime& rt, const RunnerKind& kind) {
+    GameObject *live = nullptr, *squashed = nullptr;
+    GameObject* o = RunnerRoot(rt, kind, live, squashed);
+    Shape(rt, "Star", StarMesh(0.24f, 0.11f, 0.1f), "star", live, {0, 0.3f, 0});
+    Legs(rt, live, 0.08f, 0.3f, Paint("roachDark", {0.16f, 0.08f, 0.03f, 1}));
+    Splat(rt, squashed, Mat("star"), 0.2f);
+    return o;
+}
+
+GameObject* MakeClockRunner(Runtime& rt, const RunnerKind& kind) {
+    GameObject *live = nullptr, *squashed = nullptr;
+    GameObject* o = RunnerRoot(rt, kind, live, squashed);
+    Shape(rt, "Dial", Mesh::Cylinder(0.2f, 0.08f, 24), "clock", live, {0, 0.3f, 0}, {90, 0, 0});
+    Shape(rt, "Rim", Mesh::Cylinder(0.23f, 0.06f, 24), "clockRim", live, {0, 0.3f, -0.02f}, {90, 0, 0});
+    Shape(rt, "Hand", Mesh::Box({0.02f, 0.14f, 0.02f}), "fuse", live, {0, 0.35f, 0.05f});
+    Legs(rt, live, 0.08f, 0.3f, Paint("roachDark", {0.16f, 0.08f, 0.03f, 1}));
+    Splat(rt, squashed, Mat("clockRim"), 0.2f);
+    return o;
+}
+
+// The spawner's slots: clock, cockroach, star, then the heart slot and the dynamite slot.
+// A stamp has nothing to give for a heart and dynamite would be inert under a sole, so
+// those slots hold cockroaches too: a big slow one and a fast one.
+const RunnerKind kClockRunner{"Runners/Clock", "ClockRunner", "Clock", false, 1, 1};
+const RunnerKind kCockroach{"Runners/Cockroach", "Cockroach", "Cockroach", false, 0.85f, 1.1f};
+const RunnerKind kStarRunner{"Runners/Star", "StarRunner", "Star", false, 1, 1};
+const RunnerKind kBigCockroach{"Runners/BigCockroach", "BigCockroach", "Cockroach", false, 1.2f, 1.35f};
+const RunnerKind kFastCockroach{"Runners/FastCockroach", "FastCockroach", "Cockroach", true, 0.8f, 0.95f};
+
+void RegisterRunnerTemplates(Runtime& rt) {
+    for (const RunnerKind* k : {&kCockroach, &kBigCockroach, &kFastCockroach})
+        rt.RegisterTemplate(k->path, [k](Runtime& r) { return MakeCockroach(r, *k); });
+    rt.RegisterTemplate(kStarRunner.path, [](Runtime& r) { return MakeStarRunner(r, kStarRunner); });
+    rt.RegisterTemplate(kClockRunner.path, [](Runtime& r) { return MakeClockRunner(r, kClockRunner); });
+}
+
+// ---- the sneaker -----------------------------------------------------------------------
+
+// The stamp plays while "IsKick" is set: the sole rises and slaps down, and the slap is
+// the SneakerTap. It always plays out, and only once however long the flight lasts.
+AnimatorControllerPtr StampMachine() {
+    static AnimatorControllerPtr machine = [] {
+        auto c = std::make_shared<AnimatorController>();
+        c->name = "SneakerStamp";
+        c->parameters.push_back({"IsKick", AnimatorParameter::Type::Bool, 0});
+        auto rest = Clip("Rest", 1.0f, {Track(AnimatedProperty::LocalPositionY, {{0, 0}}, "Pivot"),
+                                        Track(AnimatedProperty::LocalEulerZ, {{0, 0}}, "Pivot")});
+        auto stamp = Clip("Stamp", 0.3f,
+                          {Track(AnimatedProperty::LocalPositionY, {{0, 0}, {0.09f, 0.35f}, {0.14f, 0}, {0.3f, 0}}, "Pivot"),
+                           Track(AnimatedProperty::LocalEulerZ, {{0, 0}, {0.09f, -16}, {0.14f, 0}, {0.3f, 0}}, "Pivot")},
+                          {{0.14f, "SneakerTap", ""}});
+        c->states = {{"Idle", rest, 1}, {"Stamp", stamp, 1}, {"Hold", rest, 1}};
+        c->defaultState = "Idle";
+        using M = AnimatorCondition::Mode;
+        c->transitions = {{"Idle", "Stamp", {{"IsKick", M::If, 0}}, false, 1},
+                          {"Stamp", "Idle", {{"IsKick", M::IfNot, 0}}, true, 1},
+                          {"Stamp", "Hold", {{"IsKick", M::If, 0}}, true, 1},
+                          {"Hold", "Idle", {{"IsKick", M::IfNot, 0}}, false, 1}};
+        return c;
+    }();
+    return machine;
+}
+
+struct SneakerLook {
+    Color upper, sole, trim;
+};
+const SneakerLook kLooks[kSneakerCount] = {
+    {{0.92f, 0.92f, 0.95f, 1}, {0.95f, 0.95f, 0.95f, 1}, {0.85f, 0.15f, 0.15f, 1}},
+    {{0.15f, 0.15f, 0.18f, 1}, {0.95f, 0.95f, 0.95f, 1}, {0.95f, 0.75f, 0.2f, 1}},
+    {{0.2f, 0.45f, 0.9f, 1}, {0.95f, 0.95f, 0.95f, 1}, {0.95f, 0.95f, 0.95f, 1}},
+    {{0.95f, 0.5f, 0.1f, 1}, {0.2f, 0.2f, 0.2f, 1}, {0.2f, 0.2f, 0.2f, 1}},
+    {{0.3f, 0.75f, 0.35f, 1}, {0.95f, 0.95f, 0.9f, 1}, {0.1f, 0.3f, 0.1f, 1}},
+    {{0.58f, 0.36f, 0.86f, 1}, {1.0f, 0.84f, 0.1f, 1}, {1.0f, 0.84f, 0.1f, 1}},
+};
+
+GameObject* MakeSneaker(Runtime& rt, int n) {
+    const SneakerLook& look = kLooks[n];
+    const std::string id = std::to_string(n);
+    GameObject* root = rt.CreateObject("Sneaker_" + id);
+    root->AddComponent<Animator>()->runtimeAnimatorController = StampMachine();
+    auto* tc = root->AddComponent<ToolController>();
+    // The check point is a scene object: the copy wires it.
+    tc->sneakerTapController = rt.FindObjectOfType<SneakerTapController>();
+
+    // Lying along x, toe to -x: the sole spans the stamp line from x - 0.55 to x + 0.8.
+    GameObject* pivot = Empty(rt, "Pivot", root);
+    const MaterialPtr upper = Paint("sneakerUpper" + id, look.upper);
+    const MaterialPtr sole = Paint("sneakerSole" + id, look.sole);
+    const MaterialPtr trim = Paint("sneakerTrim" + id, look.trim);
+    Painted(rt, "Sole", Mesh::Box({1.35f, 0.1f, 0.5f}), sole, pivot, {0.125f, -0.13f, 0});
+    Painted(rt, "Upper", Ellipsoid({0.6f, 0.2f, 0.24f}, 18, 10), upper, pivot, {0.2f, -0.02f, 0});
+    Painted(rt, "Heel", Mesh::Box({0.3f, 0.36f, 0.42f}), upper, pivot, {0.62f, 0.06f, 0});
+    Painted(rt, "Collar", Mesh::Cylinder(0.18f, 0.1f, 16), trim, pivot, {0.5f, 0.24f, 0});
+    Painted(rt, "Toe", Ellipsoid({0.2f, 0.1f, 0.23f}, 12, 8), trim, pivot, {-0.42f, -0.07f, 0});
+    Painted(rt, "Stripe", Mesh::Box({0.5f, 0.06f, 0.5f}), trim, pivot, {0.2f, 0.02f, 0}, {0, 0, -20});
+    for (int i = 0; i < 3; ++i)
+        Painted(rt, "Lace" + std::to_string(i), Mesh::Box({0.03f, 0.02f, 0.3f}), sole, pivot,
+                {0.02f + 0.12f * static_cast<float>(i), 0.17f + 0.02f * static_cast<float>(i), 0});
+    return root;
+}
+
+void RegisterSneakerTemplates(Runtime& rt) {
+    for (int n = 0; n < kSneakerCount; ++n)
+        rt.RegisterTemplate(kSneakerPrefix + std::to_string(n), [n](Runtime& r) { return MakeSneaker(r, n); });
+}
+
+// ---- the scene -------------------------------------------------------------------------
+
+GameObject* MakeBesideFx(Runtime& rt) {
+    // A dent in the belt where the sole slapped nothing; the continue hides it.
+    GameObject* fx = Empty(rt, "BesideFx", nullptr, {0, 1.2f, 0});
+    fx->tag = "Broken";
+    const MaterialPtr dent = Paint("dent", {0.55f, 0.55f, 0.58f, 1});
+    const MaterialPtr crack = Paint("crack", {0.85f, 0.85f, 0.88f, 1});
+    Painted(rt, "Dent", Mesh::Cylinder(0.3f, 0.01f, 20), dent, fx, {0, -0.195f, 0});
+    for (int i = 0; i < 5; ++i) {
+        float a = static_cast<float>(i) * 72.0f + 15.0f;
+        Painted(rt, "Crack" + std::to_string(i), Mesh::Box({0.9f, 0.012f, 0.06f}), crack, fx, {0, -0.19f, 0},
+                {0, a, 0});
+    }
+    auto* ps = Empty(rt, "Dust", fx, {0, -0.15f, 0})->AddComponent<ParticleSystem>();
+    ps->playOnAwake = true;
+    ps->color = {0.6f, 0.6f, 0.6f, 1};
+    ps->count = 24;
+    ps->duration = 0.6f;
+    fx->SetActive(false);
+    return fx;
+}
+
+GameObject* MakeTapFx(Runtime& rt) {
+    GameObject* fx = Empty(rt, "TapFx", nullptr, {0, 1.2f, 0});
+    // Under the middle of the sole, which lies left of the check point.
+    auto* ps = Empty(rt, "Burst", fx, {-0.675f, -0.15f, 0})->AddComponent<ParticleSystem>();
+    ps->playOnAwake = true;
+    ps->color = {1, 0.95f, 0.7f, 1};
+    ps->count = 18;
+    ps->speed = 2.5f;
+    ps->duration = 0.4f;
+    fx->SetActive(false);
+    return fx;
+}
+
+void BuildScene(Runtime& rt) {
+    ShellSpec spec;
+    spec.scene = kScene;
+    spec.itemTag = "Cockroach";
+    spec.items = {kClockRunner.path, kCockroach.path, kStarRunner.path, kBigCockroach.path, kFastCockroach.path};
+    spec.tapControl = true;
+    spec.spawnerMinTime = 1.1f;
+    Shell shell = BuildShell(rt, spec);
+
+    // The tap area takes the whole screen below the score and pause bar.
+    Place(shell.kickButton, {0.5f, 0}, {0, 0}, {1080, 1640});
+
+    // Several spawn points: three at the far end, one at mid-belt whose runners run away.
+    shell.spawnPoint->transform().SetPosition({0, kRunnerY, kSpawnZ});
+    std::vector<Ref<GameObject>> points{shell.spawnPoint};
+    const Vector3 more[] = {{-0.6f, kRunnerY, kSpawnZ}, {0.6f, kRunnerY, kSpawnZ}, {-0.3f, kRunnerY, 0.5f}};
+    for (int i = 0; i < 3; ++i) points.push_back(Empty(rt, "SpawnPoint" + std::to_string(i + 1), nullptr, more[i]));
+    shell.spawner->itemsSpawnTransform = nullptr;
+    shell.spawner->itemsSpawnTransforms = points;
+
+    // Runners that leave the belt at the far end are cleared there, like those at the near end.
+    GameObject* farEnd = Empty(rt, "BeltStart", nullptr, {0, 1.0f, -8.0f});
+    farEnd->layer = kClearingLayer;
+    auto* fc = farEnd->AddComponent<BoxCollider>();
+    fc->isTrigger = true;
+    fc->size = {4, 2.4f, 0.6f};
+
+    GameObject* sneaker = Empty(rt, "Sneaker", nullptr, kSneakerRest);
+    auto* move = sneaker->AddComponent<SneakerMoveController>();
+    move->kickButton = shell.kickButton;
+    // Unturned, so its right axis is the world's +x and the stamp line runs along -x.
+    GameObject* check = Empty(rt, "SoleCheckPoint", sneaker, {0.8f, 0, 0});
+    auto* tap = check->AddComponent<SneakerTapController>();
+    tap->sneakerMoveController = move;
+    tap->besideFx = MakeBesideFx(rt);
+    tap->tapFx = MakeTapFx(rt);
+
+    shell.manager->toolTemplatePath = kSneakerPrefix;
+    shell.manager->toolTransform = sneaker;
+}
+
+}  // namespace
+
+void RegisterCockroachContent(Runtime& rt) {
+    RegisterRunnerTemplates(rt);
+    RegisterSneakerTemplates(rt);
+    rt.RegisterScene(kScene, BuildScene);
+}
 
 }  // namespace bs

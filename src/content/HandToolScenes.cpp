@@ -25,6 +25,7 @@
 #include "run/TimeController.h"
 #include "run/TutorialController.h"
 #include "tools/DestroyController.h"
+#include "tools/DishesRotator.h"
 #include "tools/ForceController.h"
 #include "tools/GameOverZone.h"
 #include "tools/GroundController.h"
@@ -33,6 +34,7 @@
 #include "tools/ShadowController.h"
 #include "tools/ToolController.h"
 #include "tools/ToolUser.h"
+#include "tools/WaffleController.h"
 
 namespace bs {
 namespace {
@@ -95,11 +97,14 @@ GameObject* MakePlate(Runtime& rt) {
     // Standing on its rim, facing the player.
     GameObject* o = Shape(rt, "Plate", Mesh::Cylinder(0.42f, 0.08f, 40), "china", nullptr, {}, {90, 0, 0});
     o->tag = "Rock";
-    Shape(rt, "Rim", Mesh::Cylinder(0.43f, 0.06f, 40), "chinaBlue", o);
+    GameObject* rim = Shape(rt, "Rim", Mesh::Cylinder(0.43f, 0.06f, 40), "chinaBlue", o);
     // Deeper along the belt than the plate itself, so a blow has a fair window.
     auto* c = o->AddComponent<BoxCollider>();
     c->size = {0.84f, 0.5f, 0.84f};
-    Crushable(rt, o, c, "china", 0.4f, 1);
+    // The rim goes with the plate when it breaks.
+    Crushable(rt, o, c, "china", 0.4f, 1)->fullElement = rim;
+    // Each plate stands on its rim facing a way of its own.
+    o->AddComponent<DishesRotator>()->rotateDirection = {90, 0, 1};
     return o;
 }
 
@@ -110,7 +115,39 @@ GameObject* MakeBowl(Runtime& rt) {
     o->tag = "Rock";
     auto* c = o->AddComponent<SphereCollider>();
     c->radius = 0.3f;
-    Crushable(rt, o, c, "china", 0.3f, 1);
+    // A band on one side, so its turn shows.
+    Crushable(rt, o, c, "china", 0.3f, 1)->fullElement =
+        Shape(rt, "Band", Mesh::Box({0.5f, 0.04f, 0.05f}), "china", o, {0, 0.06f, 0.26f});
+    o->AddComponent<DishesRotator>()->rotateDirection = {0, 1, 0};
+    return o;
+}
+
+// A waffle standing on its edge. It rides the belt like a dish; knocked off the belt (or
+// dropped past its end) it lands on the ground, layer 16, where it comes loose from the
+// belt segment and settles.
+GameObject* MakeWaffle(Runtime& rt) {
+    const Vector3 size{0.66f, 0.66f, 0.14f};
+    GameObject* o = Shape(rt, "Waffle", Mesh::Box(size), "chip");
+    o->tag = "Rock";
+    GameObject* grooves = Empty(rt, "Grooves", o);
+    for (int i = 0; i < 3; ++i) {
+        float d = (static_cast<float>(i) - 1.0f) * 0.2f;
+        for (float side : {-1.0f, 1.0f}) {
+            Shape(rt, "GrooveX" + std::to_string(i), Mesh::Box({0.6f, 0.03f, 0.02f}), "wood", grooves,
+                  {0, d, side * 0.07f});
+            Shape(rt, "GrooveY" + std::to_string(i), Mesh::Box({0.03f, 0.6f, 0.02f}), "wood", grooves,
+                  {d, 0, side * 0.07f});
+        }
+    }
+    auto* c = o->AddComponent<BoxCollider>();
+    c->size = size;
+    DestroyController* dc = Crushable(rt, o, c, "chip", 0.35f, 0.6f);
+    dc->fullElement = grooves;
+    // A little larger than the waffle, so it meets the surface it lies on.
+    auto* touch = o->AddComponent<BoxCollider>();
+    touch->isTrigger = true;
+    touch->size = size + Vector3{0.06f, 0.06f, 0.06f};
+    o->AddComponent<WaffleController>()->waffleRB = {dc->cupRB};
     return o;
 }
 
@@ -139,6 +176,7 @@ void RegisterItemTemplates(Runtime& rt) {
     rt.RegisterTemplate("Items/Plate", MakePlate);
     rt.RegisterTemplate("Items/Bowl", MakeBowl);
     rt.RegisterTemplate("Items/Cup", MakeCup);
+    rt.RegisterTemplate("Items/Waffle", MakeWaffle);
 }
 
 // ---- tool templates ------------------------------------------------------------------
@@ -229,8 +267,11 @@ const ModeSpec kModes[] = {
      {"Items/Clock", "Items/Stone", "Items/Star", "Items/Heart", "Items/Dynamite", "Items/BigStone"}, true,
      "按住按钮敲碎石头！"},
     {"Level_5", "Rock",
-     {"Items/Clock", "Items/Plate", "Items/Star", "Items/Heart", "Items/Dynamite", "Items/Bowl", "Items/Cup"}, false,
-     "按住按钮打碎盘子！"},
+     // Entries 8 and 9 are placed by the spawner: a waffle 1.2 behind the spawn point, and
+     // one dropped from 1 above it.
+     {"Items/Clock", "Items/Plate", "Items/Star", "Items/Heart", "Items/Dynamite", "Items/Bowl", "Items/Cup",
+      "Items/Plate", "Items/Waffle", "Items/Waffle"},
+     false, "按住按钮打碎盘子！"},
 };
 
 const ToolKind& ToolOf(const std::string& scene) {
@@ -287,6 +328,11 @@ void BuildScene(Runtime& rt, const ModeSpec& mode) {
     auto* shadowCtl = shell.controllers->AddComponent<ShadowController>();
     shadowCtl->shadow = shadow;
     shadowCtl->blackRing = ring;
+
+    if (spec.scene == "Level_5") {
+        shell.spawner->isFifthLevel = true;
+        if (GameObject* ground = rt.Find("Ground")) ground->layer = WaffleController::kSettleLayer;
+    }
 
     shell.manager->toolController = user;
     shell.manager->toolTemplatePath = tool.prefix;

@@ -262,6 +262,18 @@ Ray Camera::ScreenPointToRay(Vector2 screenPoint) const {
     return {transform().position() + r * (dir * nearClipPlane), (r * dir).Normalized()};
 }
 
+Vector3 Camera::WorldToScreenPoint(Vector3 world) const {
+    Vector2 s = runtime().ui().screenSize();
+    if (s.x <= 0 || s.y <= 0) s = {1, 1};
+    const float tanHalf = std::tan(fieldOfView * 0.5f * kDeg2Rad);
+    Vector3 local = transform().rotation().Inverse() * (world - transform().position());
+    // Behind the camera there is no screen point; the depth tells the caller so.
+    if (local.z <= 1e-6f) return {0, 0, local.z};
+    const float nx = local.x / (local.z * tanHalf * aspect());
+    const float ny = local.y / (local.z * tanHalf);
+    return {(nx + 1.0f) * 0.5f * s.x, (ny + 1.0f) * 0.5f * s.y, local.z};
+}
+
 Camera* Camera::main(Runtime& rt) {
     for (GameObject* o : rt.FindGameObjectsWithTag("MainCamera"))
         for (Camera* c : o->GetComponents<Camera>())

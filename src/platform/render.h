@@ -97,6 +97,8 @@ public:
     float aspect() const;
     // Through a screen point in pixels, origin bottom left.
     Ray ScreenPointToRay(Vector2 screenPoint) const;
+    // Screen pixels (origin bottom left) of a world point; z is its depth along the view.
+    Vector3 WorldToScreenPoint(Vector3 world) const;
     // The first active camera tagged "MainCamera".
     static Camera* main(Runtime& rt);
 };

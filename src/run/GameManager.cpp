@@ -326,7 +326,8 @@ void GameManager::DesibleBigHeart() {
         Show(toolController->woodBeside, false);
         if (toolAnim) toolAnim->speed = 1;
     }
-    if (sceneName == "Level_6" && toolAnim) toolAnim->speed = 1;
+    // The gun has no hand-tool resolver either, and would stay frozen after a recovery.
+    if ((sceneName == "Level_6" || sceneName == "Level_7") && toolAnim) toolAnim->speed = 1;
     for (auto& s : starsInGame) Show(s, true);
     isHeartAnim = false;
     if (sceneName == "Level_4" || sceneName == "Level_6") return;

@@ -42,7 +42,9 @@ void DestroyController::OnCollisionEnter(const Collision& collision) {
 void DestroyController::OnTriggerEnter(Collider& other) {
     GameObject& o = other.gameObject();
     if (o.layer == kClearingLayer) runtime().Destroy(&gameObject());
-    if (o.CompareTag("Bullet")) BulletHit(o);
+    // Bullets entering in the same step as the one that broke the item find its
+    // collider already off: an item breaks and scores once.
+    if (o.CompareTag("Bullet") && !(fullCupCollide && !fullCupCollide->enabled())) BulletHit(o);
 }
 
 void DestroyController::CrushItem() {

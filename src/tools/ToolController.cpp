@@ -3,6 +3,7 @@
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "services/SoundController.h"
+#include "tools/SneakerTapController.h"
 
 namespace bs {
 
@@ -50,9 +51,11 @@ void ToolController::PlayKickAudio() {
 void ToolController::Cut() { isCut = true; }
 
 void ToolController::SneakerTap() {
-    if (!sneakerTapController || !sneakerTapController->CallOperation("Tap", "")) {
+    if (!sneakerTapController) {
         Log("ToolController: SneakerTap без sneakerTapController");
+        return;
     }
+    sneakerTapController->Tap();
 }
 
 void ToolController::AddToolForce() {

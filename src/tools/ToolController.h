@@ -6,6 +6,8 @@
 
 namespace bs {
 
+class SneakerTapController;
+
 class ToolController : public Component {
 public:
     // The tool's state machine ("IsKick"); the gun's in the gun mode.
@@ -16,8 +18,8 @@ public:
 
     Ref<Animator> gunAnim;  // gun mode only
     Ref<GameObject> force;  // the pusher, carries a ForceController
-    // The sneaker's landing check; reached through its "Tap" operation.
-    Ref<Component> sneakerTapController;
+    // The sneaker's landing check; sneaker modes only.
+    Ref<SneakerTapController> sneakerTapController;
 
     void Awake() override;
     void Start() override;

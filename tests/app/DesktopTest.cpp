@@ -170,11 +170,12 @@ TEST_F(DesktopGame, DemoVisitsTheMenuAndEveryModeWithAPictureOfEach) {
                        {{"SDL_VIDEODRIVER", "offscreen"}});
     ASSERT_EQ(f.code, 0) << f.err;
     ExpectPictureOfTheGame(dir + "/screenshots/menu.png", 540, 960);
-    for (const char* level : {"1", "2", "3", "5"}) {
+    for (const char* level : {"1", "2", "3", "4", "5", "6", "7"}) {
         SCOPED_TRACE(level);
         ExpectPictureOfTheGame(dir + "/screenshots/level_" + level + ".png", 540, 960);
         EXPECT_THAT(f.out, ::testing::ContainsRegex(std::string("demo: Level_") + level + " +30 +[0-9]+"));
     }
+    EXPECT_THAT(f.out, ::testing::Not(::testing::HasSubstr("not built yet")));
 }
 
 // The hooks a front end gives the script runner.

@@ -1,0 +1,26 @@
+#pragma once
+// One pooled bullet of the gun: launches itself each time it becomes active and
+// switches itself off half a second later.
+#include "platform/physics.h"
+#include "platform/scene.h"
+
+namespace bs {
+
+class Bullet : public Component {
+public:
+    Ref<GameObject> stratTransform;  // launch point
+    Ref<Rigidbody> bulletRB;
+    Vector3 bulletForceDirection;   // used when isNotStandardDirection is set
+    bool isNotStandardDirection = false;
+
+    static constexpr float kForce = 10000.0f;  // an ordinary force over one physics step
+    static constexpr float kLifeTime = 0.5f;   // seconds of game time
+
+    void Awake() override;
+    void OnEnable() override;
+    void Fields(FieldVisitor& v) override;
+
+    void DisableBullet();
+};
+
+}  // namespace bs

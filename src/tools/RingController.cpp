@@ -1,0 +1,52 @@
+#include "tools/RingController.h"
+
+#include "platform/log.h"
+#include "platform/runtime.h"
+
+namespace bs {
+
+namespace {
+constexpr float kSettleTime = 1.0f;
+constexpr float kStepBack = 0.25f;
+}  // namespace
+
+void RingController::Start() {
+    Invoke("Settled", kSettleTime, [this] { runtime().Destroy(this); });
+}
+
+void RingController::OnTriggerEnter(Collider& other) {
+    GameObject& o = other.gameObject();
+    if (o.layer == kLogLayer) RideOn(o);
+    if (o.CompareTag("Finish")) {
+        transform().Translate({0, 0, -kStepBack}, true);
+        if (o.layer == 0) runtime().Destroy(&o);
+        // The step may have taken the ring off the log it first took.
+        Transform* p = transform().parent();
+        if (p && !Over(p->gameObject()))
+            for (GameObject* log : runtime().FindGameObjectsWithTag("Stump"))
+                if (log->layer == kLogLayer && Over(*log)) {
+                    transform().SetParent(&log->transform());
+                    break;
+                }
+    }
+}
+
+// A ring dropped over the join of two logs takes the one under its centre, whichever
+// touch is reported first.
+void RingController::RideOn(GameObject& log) {
+    Transform* current = transform().parent();
+    if (current && &current->gameObject() != &log && current->gameObject().layer == kLogLayer &&
+        Over(current->gameObject()) && !Over(log))
+        return;
+    transform().SetParent(&log.transform());
+}
+
+bool RingController::Over(const GameObject& log) const {
+    const Collider* c = log.GetComponent<Collider>();
+    if (!c) return false;
+    const Bounds b = c->bounds();
+    const float z = transform().position().z;
+    return z >= b.min().z && z <= b.max().z;
+}
+
+}  // namespace bs

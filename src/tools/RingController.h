@@ -1,0 +1,21 @@
+#pragma once
+// A saw-mode ring: settles onto the log it is dropped on and rides with it; for its
+// first second it also steps back from a log's end marker.
+#include "platform/physics.h"
+#include "platform/scene.h"
+
+namespace bs {
+
+class RingController : public Component {
+public:
+    static constexpr int kLogLayer = 8;
+
+    void Start() override;
+    void OnTriggerEnter(Collider& other) override;
+
+private:
+    void RideOn(GameObject& log);
+    bool Over(const GameObject& log) const;
+};
+
+}  // namespace bs

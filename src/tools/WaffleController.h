@@ -1,0 +1,20 @@
+#pragma once
+// A waffle comes loose from whatever carries it once its trigger meets the surface on
+// layer 16, and settles there: 2 s later its parts stop moving where they lie.
+#include <vector>
+
+#include "platform/physics.h"
+#include "platform/scene.h"
+
+namespace bs {
+
+class WaffleController : public Component {
+public:
+    static constexpr int kSettleLayer = 16;
+
+    std::vector<Ref<Rigidbody>> waffleRB;  // the waffle's parts
+
+    void OnTriggerEnter(Collider& other) override;
+};
+
+}  // namespace bs
