@@ -3,11 +3,15 @@
 #include <algorithm>
 
 #include "platform/animation.h"
+#include "platform/game_services.h"
+#include "platform/keychain.h"
 #include "platform/log.h"
 #include "platform/physics.h"
 #include "platform/render.h"
+#include "platform/saved_games.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "platform/web.h"
 
 namespace bs {
 

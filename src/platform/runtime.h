@@ -37,6 +37,11 @@ class TweenSystem;
 class AnimationSystem;
 
 // The backends of one runtime.
+class GameServices;
+class Keychain;
+class SavedGames;
+class Web;
+
 struct Platform {
     std::unique_ptr<Settings> settings;
     std::unique_ptr<AudioBackend> audio;
@@ -44,6 +49,10 @@ struct Platform {
     std::unique_ptr<Device> device;
     std::unique_ptr<AdsSdk> ads;
     std::unique_ptr<PhysicsWorld> physics;  // none: a world where nothing collides
+    std::unique_ptr<Web> web;
+    std::unique_ptr<GameServices> gameServices;
+    std::unique_ptr<SavedGames> savedGames;
+    std::unique_ptr<Keychain> keychain;
 
     // Out of line: the physics world is only declared here.
     Platform();
@@ -93,6 +102,11 @@ public:
     HostApp& host() { return *platform_.host; }
     Device& device() { return *platform_.device; }
     AdsSdk& ads() { return *platform_.ads; }
+    // Null where the composition has no such service; callers log and carry on.
+    Web* web() { return platform_.web.get(); }
+    GameServices* gameServices() { return platform_.gameServices.get(); }
+    SavedGames* savedGames() { return platform_.savedGames.get(); }
+    Keychain* keychain() { return platform_.keychain.get(); }
     Random& random() { return random_; }
     Input& input() { return input_; }
     Clock& clock() { return clock_; }
