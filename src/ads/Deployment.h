@@ -20,4 +20,8 @@ inline constexpr const char* kStoreUrl = "https://example.com/beltsmash/store";
 // The channel's customer-service mail domain (the part after "@").
 inline constexpr const char* kMailDomain = "example.com";
 
+// The remote switch document, fetched at most once a day. Empty: the copy the game ships
+// (data/CheckValue.json beside the executable), so a fresh install works offline.
+inline constexpr const char* kCheckValueUrl = "";
+
 }  // namespace bs::deployment

@@ -122,6 +122,8 @@ public:
         if (verb == "dump") return Bare(Kind::Dump, "dump");
         if (verb == "quit") return Bare(Kind::Quit, "quit");
         if (verb == "screenshot") return Named(Kind::Screenshot, "screenshot FILE");
+        if (verb == "web") return Web();
+        if (verb == "gameservices") return GameServicesAnswers();
         return Error("unknown command " + Quoted(verb));
     }
 
@@ -271,6 +273,45 @@ private:
         cmd_.name = std::string(w_[2]);
         cmd_.method = std::string(w_[3]);
         cmd_.value = std::string(w_.Rest(4));
+        return Ok();
+    }
+
+    // The download backend's switch: web ok|fail|twice|late SECONDS.
+    // How the local game services answer sign-ins or score reports from now on.
+    ParsedLine GameServicesAnswers() {
+        constexpr const char* form = "gameservices signin|report ok|fail|twice|late SECONDS";
+        if (w_.count() < 3 || (w_[1] != "signin" && w_[1] != "report")) return Usage(form);
+        cmd_.kind = Kind::GameServices;
+        cmd_.method = std::string(w_[1]);
+        cmd_.name = std::string(w_[2]);
+        if (cmd_.name == "late") {
+            double s = 0;
+            if (w_.count() != 4) return Usage(form);
+            if (!Seconds(3, s)) return *error_;
+            auto f = FramesFor(s);
+            if (!f) return Error("gameservices late " + Quoted(w_[3]) + " is too long");
+            cmd_.frames = *f;
+            return Ok();
+        }
+        if (w_.count() != 3 || (cmd_.name != "ok" && cmd_.name != "fail" && cmd_.name != "twice")) return Usage(form);
+        return Ok();
+    }
+
+    ParsedLine Web() {
+        constexpr const char* form = "web ok|fail|twice|late SECONDS";
+        if (w_.count() < 2) return Usage(form);
+        cmd_.kind = Kind::Web;
+        cmd_.name = std::string(w_[1]);
+        if (cmd_.name == "late") {
+            if (w_.count() != 3) return Usage("web late SECONDS");
+            double s = 0;
+            if (!Seconds(2, s)) return *error_;
+            auto f = FramesFor(s);
+            if (!f) return Error("web late " + Quoted(w_[2]) + " is too long");
+            cmd_.frames = *f;
+            return Ok();
+        }
+        if (w_.count() != 2 || (cmd_.name != "ok" && cmd_.name != "fail" && cmd_.name != "twice")) return Usage(form);
         return Ok();
     }
 
@@ -468,6 +509,26 @@ ScriptRunner::Outcome ScriptRunner::Run(const ScriptCommand& c) {
         case Kind::Quit:
             quitCommanded_ = true;
             return Outcome::Stop;
+
+        case Kind::Web: {
+            if (!h_.web) return Fail(c, "web: this run has no download backend");
+            WebCurl::Faults f = h_.web->faults();
+            if (c.name == "ok") f = {};
+            else if (c.name == "fail") f.fail = true;
+            else if (c.name == "twice") f.twice = true;
+            else f.lateSeconds = static_cast<double>(c.frames) * kDriverFrame;
+            h_.web->SetFaults(f);
+            return Outcome::Continue;
+        }
+        case Kind::GameServices: {
+            if (!h_.gameServices) return Fail(c, "gameservices: this run has no local game services");
+            auto& answers = c.method == "signin" ? h_.gameServices->signIn : h_.gameServices->report;
+            if (c.name == "ok") answers = {};
+            else if (c.name == "fail") answers.fail = true;
+            else if (c.name == "twice") answers.twice = true;
+            else answers.lateSeconds = static_cast<double>(c.frames) * kDriverFrame;
+            return Outcome::Continue;
+        }
     }
     return Outcome::Continue;
 }

@@ -16,9 +16,13 @@
 #include "run/GameModesController.h"
 #include "run/InitController.h"
 #include "run/QRT_ScenesLoader.h"
+#include "services/CheckValue.h"
 #include "services/Leaderboard.h"
+#include "services/QRT_LeaderBoard.h"
+#include "services/QRT_iCloudSaved.h"
 #include "services/SoundController.h"
 #include "services/StoredKeys.h"
+#include "services/Vela_SavedGame.h"
 
 namespace bs {
 namespace {
@@ -97,8 +101,12 @@ void BuildPersistentServices(Runtime& rt) {
     rt.BeginConstruction();
     rt.CreateObject("GameModesController")->AddComponent<GameModesController>();
     rt.CreateObject("QRT_ScenesLoader")->AddComponent<QRT_ScenesLoader>();
+    rt.CreateObject("QRT_LeaderBoard")->AddComponent<QRT_LeaderBoard>();
+    rt.CreateObject("Vela_SavedGame")->AddComponent<Vela_SavedGame>();
+    rt.CreateObject("QRT_iCloudSaved")->AddComponent<QRT_iCloudSaved>();
     rt.CreateObject("Leaderboard")->AddComponent<Leaderboard>();
     BuildSoundController(rt);
+    BuildCheckValue(rt);
     BuildAdsServices(rt);
     rt.EndConstruction();
 }

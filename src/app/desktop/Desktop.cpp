@@ -116,6 +116,14 @@ HeadlessRuntime ComposeDesktopRuntime(const std::string& dataDir, uint64_t seed)
     DeviceDesktop* devicePtr = device.get();
     out.host = host.get();
     out.ads = ads.get();
+    auto gameServices = std::make_unique<GameServicesLocal>(dataDir + "/leaderboards.db");
+    out.gameServices = gameServices.get();
+    auto savedGames = std::make_unique<SavedGamesLocal>(dataDir + "/savedgames", gameServices.get());
+    out.savedGames = savedGames.get();
+    auto keychain = std::make_unique<KeychainLocal>(dataDir + "/keychain");
+    out.keychain = keychain.get();
+    auto web = std::make_unique<WebCurl>(dataDir, WebCurl::Delivery::AsReady);
+    out.web = web.get();
 
     Platform p;
     p.settings = std::make_unique<Settings>(SettingsSqlite::Open(dataDir + "/settings.db"));
@@ -123,11 +131,18 @@ HeadlessRuntime ComposeDesktopRuntime(const std::string& dataDir, uint64_t seed)
     p.host = std::move(host);
     p.device = std::move(device);
     p.ads = std::move(ads);
+    p.gameServices = std::move(gameServices);
+    p.savedGames = std::move(savedGames);
+    p.keychain = std::move(keychain);
+    p.web = std::move(web);
     p.physics = std::make_unique<PhysicsBullet>();
     out.runtime = std::make_unique<Runtime>(std::move(p));
     out.runtime->random().Seed(seed);
     out.host->Attach(out.runtime.get());
     devicePtr->Attach(out.runtime.get());
+    out.gameServices->Attach(out.runtime.get());
+    out.savedGames->Attach(out.runtime.get());
+    out.web->Attach(out.runtime.get());
     return out;
 }
 

@@ -8,6 +8,10 @@
 #include "backend/headless/AudioHeadless.h"
 #include "backend/headless/DeviceHeadless.h"
 #include "backend/headless/HostHeadless.h"
+#include "backend/local/GameServicesLocal.h"
+#include "backend/local/KeychainLocal.h"
+#include "backend/local/SavedGamesLocal.h"
+#include "backend/local/WebCurl.h"
 #include "platform/runtime.h"
 
 namespace bs {
@@ -19,6 +23,10 @@ struct HeadlessRuntime {
     HostHeadless* host = nullptr;
     DeviceHeadless* device = nullptr;
     AdsSdkHeadless* ads = nullptr;
+    GameServicesLocal* gameServices = nullptr;  // leaderboards in dataDir/leaderboards.db
+    SavedGamesLocal* savedGames = nullptr;      // dataDir/savedgames/
+    KeychainLocal* keychain = nullptr;          // dataDir/keychain
+    WebCurl* web = nullptr;  // downloads; the persistent data folder is dataDir
 };
 
 // The settings live in dataDir/settings.db; the folder is created if needed.

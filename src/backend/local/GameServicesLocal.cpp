@@ -1,0 +1,368 @@
+#include "backend/local/GameServicesLocal.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/log.h"
+#include "platform/ui.h"
+
+namespace bs {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kCreateTable[] = "CREATE TABLE IF NOT EXISTS boards(name TEXT PRIMARY KEY NOT NULL, best INTEGER NOT NULL)";
+// A stored best that is not a whole number (a damaged row) is replaced, never kept.
+constexpr char kUpsert[] =
+    "INSERT INTO boards(name, best) VALUES(?1, ?2) ON CONFLICT(name) DO UPDATE SET best = "
+    "CASE WHEN typeof(best) = 'integer' AND best >= excluded.best THEN best ELSE excluded.best END";
+constexpr char kSelectOne[] = "SELECT name, best FROM boards WHERE name = ?1";
+constexpr char kSelectAll[] = "SELECT name, best FROM boards ORDER BY name";
+constexpr int kBusyTimeoutMs = 1000;
+constexpr int kBrokenRowsLogged = 5;
+constexpr size_t kOverlayRows = 14;
+constexpr int kOverlaySortingOrder = 1000;  // over every canvas of the game
+
+enum class Failure { None, Corrupt, Unavailable };
+
+Failure Classify(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+        case SQLITE_FORMAT:
+        case SQLITE_ERROR:  // a table of that name with other columns: not ours
+            return Failure::Corrupt;
+        default:
+            return Failure::Unavailable;
+    }
+}
+
+std::string ErrorText(sqlite3* db, int rc) {
+    std::string text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    return text + " (code " + std::to_string(rc) + ")";
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+    const unsigned char* text = sqlite3_column_text(statement, column);
+    if (!text) return {};
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+// A row is a board only with a text name and a whole-number best.
+std::optional<std::pair<std::string, int64_t>> DecodeRow(sqlite3_stmt* statement) {
+    if (sqlite3_column_type(statement, 0) != SQLITE_TEXT || sqlite3_column_type(statement, 1) != SQLITE_INTEGER)
+        return std::nullopt;
+    return std::pair{ColumnText(statement, 0), static_cast<int64_t>(sqlite3_column_int64(statement, 1))};
+}
+
+bool PathExists(const std::string& path) {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(path, ec));
+}
+
+constexpr const char* kCompanions[] = {"", "-journal", "-wal", "-shm"};
+
+// Renames the store and its companions to a free "<path>.corrupt-<seconds>[-n]".
+bool MoveAside(const std::string& path, std::string& aside) {
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const std::string base = path + ".corrupt-" + std::to_string(seconds);
+    aside.clear();
+    for (int n = 1; n <= 1000 && aside.empty(); ++n) {
+        const std::string candidate = n == 1 ? base : base + "-" + std::to_string(n);
+        bool taken = false;
+        for (const char* suffix : kCompanions) taken = taken || PathExists(candidate + suffix);
+        if (!taken) aside = candidate;
+    }
+    if (aside.empty()) return false;
+    for (const char* suffix : kCompanions) {
+        if (!PathExists(path + suffix)) continue;
+        std::error_code ec;
+        fs::rename(path + suffix, aside + suffix, ec);
+        if (ec) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+struct GameServicesLocal::Store {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* upsert = nullptr;
+    sqlite3_stmt* selectOne = nullptr;
+    sqlite3_stmt* selectAll = nullptr;
+
+    Store() = default;
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+    ~Store() {
+        for (sqlite3_stmt* s : {upsert, selectOne, selectAll}) sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+
+    static std::unique_ptr<Store> Open(const std::string& path, Failure& failure, std::string& reason) {
+        auto s = std::make_unique<Store>();
+        auto fail = [&](int rc, const std::string& what) -> std::unique_ptr<Store> {
+            failure = Classify(rc);
+            reason = what + ": " + ErrorText(s->db, rc);
+            return nullptr;
+        };
+        int rc = sqlite3_open_v2(path.c_str(), &s->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (rc != SQLITE_OK) return fail(rc, "cannot open");
+        sqlite3_extended_result_codes(s->db, 1);
+        sqlite3_busy_timeout(s->db, kBusyTimeoutMs);
+
+        sqlite3_stmt* check = nullptr;
+        rc = sqlite3_prepare_v2(s->db, "PRAGMA quick_check", -1, &check, nullptr);
+        std::string verdict;
+        if (rc == SQLITE_OK && (rc = sqlite3_step(check)) == SQLITE_ROW) {
+            verdict = ColumnText(check, 0);
+            rc = SQLITE_OK;
+        }
+        sqlite3_finalize(check);
+        if (rc != SQLITE_OK) return fail(rc, "cannot check the store");
+        if (verdict != "ok") {
+            failure = Failure::Corrupt;
+            reason = "integrity check reports: " + verdict.substr(0, 200);
+            return nullptr;
+        }
+        rc = sqlite3_exec(s->db, kCreateTable, nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) return fail(rc, "cannot create the boards table");
+        const std::pair<sqlite3_stmt**, const char*> statements[] = {
+            {&s->upsert, kUpsert}, {&s->selectOne, kSelectOne}, {&s->selectAll, kSelectAll}};
+        for (const auto& [slot, sql] : statements) {
+            rc = sqlite3_prepare_v3(s->db, sql, -1, SQLITE_PREPARE_PERSISTENT, slot, nullptr);
+            if (rc != SQLITE_OK) return fail(rc, std::string("cannot prepare ") + sql);
+        }
+        failure = Failure::None;
+        return s;
+    }
+};
+
+GameServicesLocal::GameServicesLocal(const std::string& path) {
+    Failure failure = Failure::None;
+    std::string reason;
+    if (!path.empty()) {
+        store_ = Store::Open(path, failure, reason);
+        if (!store_ && failure == Failure::Corrupt) {
+            std::string aside;
+            if (MoveAside(path, aside)) {
+                Log("GameServicesLocal: таблицы лидеров " + path + " непригодны (" + reason + "), перенесены в " +
+                    aside + ", начинаем заново");
+                store_ = Store::Open(path, failure, reason);
+            } else {
+                Log("GameServicesLocal: таблицы лидеров " + path + " непригодны (" + reason +
+                    ") и не переносятся в сторону");
+            }
+        }
+        if (!store_) Log("GameServicesLocal: не открыть таблицы лидеров " + path + " (" + reason + ")");
+    }
+    persistent_ = store_ != nullptr;
+    if (!store_) {
+        store_ = Store::Open(":memory:", failure, reason);
+        Log(store_ ? "GameServicesLocal: таблицы лидеров хранятся в памяти, после выхода не сохранятся"
+                   : "GameServicesLocal: таблицы лидеров недоступны (" + reason + ")");
+    }
+}
+
+GameServicesLocal::~GameServicesLocal() {
+    if (rt_) rt_->RemoveFrameSystem(this);
+}
+
+void GameServicesLocal::Attach(Runtime* rt) {
+    if (rt_) rt_->RemoveFrameSystem(this);
+    rt_ = rt;
+    if (rt_) rt_->AddFrameSystem(this);
+}
+
+void GameServicesLocal::Queue(const Answers& how, std::function<bool()> answer, std::function<void(bool)> done) {
+    if (!rt_) {
+        Log("GameServicesLocal: нет runtime, ответ не будет доставлен");
+        return;
+    }
+    const double late = how.lateSeconds > 0 ? how.lateSeconds : 0;
+    pending_.push_back({rt_->time.frameCount, rt_->unscaledTimeExact() + late, std::move(answer), std::move(done),
+                        how.twice, std::nullopt});
+}
+
+void GameServicesLocal::Animate(float) {
+    if (!rt_) return;
+    const int64_t frame = rt_->time.frameCount;
+    const double now = rt_->unscaledTimeExact() + 1e-9;
+    // Taken out first: an answer may ask again, and that request waits for a later frame.
+    std::vector<Pending> due;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->askedFrame < frame && it->due <= now) {
+            due.push_back(std::move(*it));
+            it = pending_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Pending& p : due) {
+        const bool ok = p.outcome ? *p.outcome : p.answer();
+        if (p.twice && !p.outcome) pending_.push_back({frame, 0, nullptr, p.done, false, ok});
+        if (p.done) p.done(ok);
+    }
+}
+
+void GameServicesLocal::Authenticate(std::function<void(bool)> done) {
+    const bool fail = signIn.fail;
+    Queue(signIn,
+          [this, fail] {
+              if (fail) {
+                  Log("GameServicesLocal: вход отклонён");
+                  return false;
+              }
+              authenticated_ = true;
+              return true;
+          },
+          std::move(done));
+}
+
+void GameServicesLocal::ReportScore(const std::string& leaderboard, int64_t score, std::function<void(bool)> done) {
+    const bool fail = report.fail;
+    const bool signedIn = authenticated_;
+    Queue(report,
+          [this, fail, signedIn, leaderboard, score] {
+              if (!signedIn) {
+                  Log("GameServicesLocal: игрок не вошёл, счёт для \"" + leaderboard + "\" не принят");
+                  return false;
+              }
+              if (leaderboard.empty()) {
+                  Log("GameServicesLocal: нет таблицы с пустым именем, счёт не принят");
+                  return false;
+              }
+              if (fail) {
+                  Log("GameServicesLocal: отправка счёта в \"" + leaderboard + "\" отклонена");
+                  return false;
+              }
+              return Record(leaderboard, score);
+          },
+          std::move(done));
+}
+
+bool GameServicesLocal::Record(const std::string& leaderboard, int64_t score) {
+    if (!store_) return false;
+    sqlite3_stmt* s = store_->upsert;
+    int rc = sqlite3_bind_text64(s, 1, leaderboard.data(), leaderboard.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (rc == SQLITE_OK) rc = sqlite3_bind_int64(s, 2, score);
+    if (rc == SQLITE_OK) rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    if (rc != SQLITE_DONE) {
+        Log("GameServicesLocal: счёт для \"" + leaderboard + "\" не записан: " + ErrorText(store_->db, rc));
+        return false;
+    }
+    return true;
+}
+
+std::optional<int64_t> GameServicesLocal::Best(const std::string& leaderboard) const {
+    if (!store_) return std::nullopt;
+    sqlite3_stmt* s = store_->selectOne;
+    std::optional<int64_t> out;
+    if (sqlite3_bind_text64(s, 1, leaderboard.data(), leaderboard.size(), SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW) {
+        if (auto row = DecodeRow(s)) out = row->second;
+        else Log("GameServicesLocal: повреждённая запись таблицы \"" + leaderboard + "\" пропущена");
+    }
+    sqlite3_reset(s);
+    sqlite3_clear_bindings(s);
+    return out;
+}
+
+std::vector<std::pair<std::string, int64_t>> GameServicesLocal::Boards() const {
+    std::vector<std::pair<std::string, int64_t>> out;
+    if (!store_) return out;
+    sqlite3_stmt* s = store_->selectAll;
+    int broken = 0;
+    int rc;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        if (auto row = DecodeRow(s)) out.push_back(std::move(*row));
+        else if (++broken <= kBrokenRowsLogged) Log("GameServicesLocal: повреждённая запись таблиц лидеров пропущена");
+    }
+    if (rc != SQLITE_DONE) Log("GameServicesLocal: чтение таблиц лидеров прервано: " + ErrorText(store_->db, rc));
+    sqlite3_reset(s);
+    return out;
+}
+
+// ---- the leaderboard screen ------------------------------------------------
+
+namespace {
+
+RectTransform* PlaceAt(GameObject* o, Vector2 anchor, Vector2 position, Vector2 size) {
+    auto* r = o->AddComponent<RectTransform>();
+    r->anchorMin = r->anchorMax = r->pivot = anchor;
+    r->anchoredPosition = position;
+    r->sizeDelta = size;
+    return r;
+}
+
+Text* Line(Runtime& rt, const std::string& name, GameObject* parent, float y, const std::string& text, int size) {
+    GameObject* o = rt.CreateObject(name, parent);
+    PlaceAt(o, {0.5f, 1}, {0, y}, {960, 90});
+    auto* t = o->AddComponent<Text>();
+    t->text = text;
+    t->fontSize = size;
+    return t;
+}
+
+}  // namespace
+
+void GameServicesLocal::ShowLeaderboards() {
+    if (!rt_) {
+        Log("GameServicesLocal: нет runtime, таблица лидеров не показана");
+        return;
+    }
+    // A second request shows fresh scores instead of stacking another screen.
+    if (overlay_) rt_->DestroyImmediate(overlay_.get());
+    BuildOverlay();
+}
+
+void GameServicesLocal::BuildOverlay() {
+    Runtime& rt = *rt_;
+    rt.BeginConstruction();
+    GameObject* root = rt.CreateObject(kOverlayName);
+    root->AddComponent<Canvas>()->sortingOrder = kOverlaySortingOrder;
+    root->AddComponent<RectTransform>()->Stretch();
+    // The backdrop takes every touch, so nothing under the screen reacts.
+    root->AddComponent<Image>()->color = {0.05f, 0.07f, 0.12f, 0.92f};
+
+    Line(rt, "LeaderboardTitle", root, -160, "排行榜", 80);
+    float y = -320;
+    int row = 0;
+    auto add = [&](const std::string& text) {
+        Line(rt, "LeaderboardRow_" + std::to_string(row++), root, y, text, 52);
+        y -= 100;
+    };
+    if (!authenticated_) {
+        add("请先登录游戏服务");
+    } else {
+        auto boards = Boards();
+        if (boards.empty()) add("暂无成绩");
+        for (size_t i = 0; i < boards.size() && i < kOverlayRows; ++i)
+            add(boards[i].first + "  " + std::to_string(boards[i].second));
+        if (boards.size() > kOverlayRows) add("…");
+    }
+
+    GameObject* close = rt.CreateObject(kCloseButtonName, root);
+    PlaceAt(close, {0.5f, 0}, {0, 160}, {480, 150});
+    close->AddComponent<Image>()->color = {0.85f, 0.35f, 0.25f, 1};
+    auto* button = close->AddComponent<Button>();
+    GameObject* caption = rt.CreateObject(std::string(kCloseButtonName) + "Text", close);
+    PlaceAt(caption, {0.5f, 0.5f}, {}, {480, 150});
+    auto* text = caption->AddComponent<Text>();
+    text->text = "关闭";
+    text->fontSize = 56;
+    Ref<GameObject> self(root);
+    button->onClick.AddListener([this, self] {
+        if (self) rt_->Destroy(self.get());
+    });
+    rt.EndConstruction();
+    overlay_ = root;
+}
+
+}  // namespace bs

@@ -1,0 +1,348 @@
+#include "backend/local/SavedGamesLocal.h"
+
+#include <bit>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <utility>
+
+#include "backend/local/KeychainLocal.h"
+#include "platform/log.h"
+
+namespace bs {
+namespace {
+
+constexpr char kMagic[4] = {'B', 'S', 'S', 'G'};
+constexpr uint8_t kFileVersion = 1;
+constexpr size_t kMaxData = 3 * 1024 * 1024;  // the phone's limit for one saved game
+constexpr std::string_view kConflictSuffix = ".conflict-";
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// Reads little-endian fields off the front of the bytes; every read checks what is left.
+class Reader {
+public:
+    explicit Reader(std::span<const uint8_t> bytes) : b_(bytes) {}
+    bool Take(size_t n, std::span<const uint8_t>& out) {
+        if (b_.size() - at_ < n) return false;
+        out = b_.subspan(at_, n);
+        at_ += n;
+        return true;
+    }
+    bool U32(uint32_t& v) {
+        std::span<const uint8_t> s;
+        if (!Take(4, s)) return false;
+        v = 0;
+        for (int i = 0; i < 4; ++i) v |= uint32_t{s[i]} << (8 * i);
+        return true;
+    }
+    bool U64(uint64_t& v) {
+        uint32_t lo = 0, hi = 0;
+        if (!U32(lo) || !U32(hi)) return false;
+        v = uint64_t{hi} << 32 | lo;
+        return true;
+    }
+    bool AtEnd() const { return at_ == b_.size(); }
+
+private:
+    std::span<const uint8_t> b_;
+    size_t at_ = 0;
+};
+
+std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// "<file>.conflict-<n>": another device's version of that file.
+bool IsConflictOf(const std::string& name, const std::string& prefix) {
+    if (!name.starts_with(prefix) || name.size() == prefix.size()) return false;
+    return name.find_first_not_of("0123456789", prefix.size()) == std::string::npos;
+}
+
+std::string Stamp() {
+    return std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                              std::chrono::system_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeSavedGameFile(const SavedGameFile& file) {
+    std::vector<uint8_t> out(std::begin(kMagic), std::end(kMagic));
+    out.push_back(kFileVersion);
+    PutU32(out, static_cast<uint32_t>(file.description.size()));
+    out.insert(out.end(), file.description.begin(), file.description.end());
+    const uint64_t played = std::bit_cast<uint64_t>(file.playedSeconds);
+    PutU32(out, static_cast<uint32_t>(played));
+    PutU32(out, static_cast<uint32_t>(played >> 32));
+    PutU32(out, static_cast<uint32_t>(file.data.size()));
+    out.insert(out.end(), file.data.begin(), file.data.end());
+    return out;
+}
+
+std::optional<SavedGameFile> DecodeSavedGameFile(std::span<const uint8_t> bytes) {
+    Reader r(bytes);
+    std::span<const uint8_t> magic, version, description, data;
+    uint32_t descriptionSize = 0, dataSize = 0;
+    uint64_t played = 0;
+    if (!r.Take(4, magic) || !std::equal(magic.begin(), magic.end(), std::begin(kMagic))) return std::nullopt;
+    if (!r.Take(1, version) || version[0] != kFileVersion) return std::nullopt;
+    if (!r.U32(descriptionSize) || !r.Take(descriptionSize, description)) return std::nullopt;
+    if (!r.U64(played) || !r.U32(dataSize) || !r.Take(dataSize, data) || !r.AtEnd()) return std::nullopt;
+    SavedGameFile file;
+    file.playedSeconds = std::bit_cast<double>(played);
+    if (!std::isfinite(file.playedSeconds) || file.playedSeconds < 0) return std::nullopt;
+    file.description.assign(description.begin(), description.end());
+    file.data.assign(data.begin(), data.end());
+    return file;
+}
+
+std::optional<std::string> SavedGameFileName(std::string_view name) {
+    if (name.empty() || name.size() > kMaxSavedGameName) return std::nullopt;
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (plain) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+SavedGamesLocal::SavedGamesLocal(std::string folder, const GameServices* services)
+    : folder_(std::move(folder)), services_(services) {}
+
+void SavedGamesLocal::Attach(Runtime* rt) {
+    rt_ = rt;
+    if (rt_) rt_->AddFrameSystem(this);
+}
+
+void SavedGamesLocal::Queue(const Answers& how, std::function<void()> answer) {
+    if (!rt_) {
+        Log("SavedGamesLocal: нет runtime, ответ не будет доставлен");
+        return;
+    }
+    const double late = how.lateSeconds > 0 ? how.lateSeconds : 0;
+    pending_.push_back({rt_->time.frameCount, rt_->unscaledTimeExact() + late, std::move(answer), how.twice});
+}
+
+void SavedGamesLocal::Animate(float) {
+    if (!rt_) return;
+    const int64_t frame = rt_->time.frameCount;
+    const double now = rt_->unscaledTimeExact() + 1e-9;
+    // Taken out first: an answer may ask again, and that request waits for a later frame.
+    std::vector<Pending> due;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        if (it->askedFrame < frame && it->due <= now) {
+            due.push_back(std::move(*it));
+            it = pending_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Pending& p : due) {
+        if (p.twice) pending_.push_back({frame, 0, p.answer, false});
+        p.answer();
+    }
+}
+
+std::optional<std::string> SavedGamesLocal::PathOf(const std::string& filename) const {
+    auto name = SavedGameFileName(filename);
+    if (!name) {
+        Log("SavedGamesLocal: недопустимое имя сохранения \"" + filename + "\" (пустое или длиннее " +
+            std::to_string(kMaxSavedGameName) + " байт)");
+        return std::nullopt;
+    }
+    return (std::filesystem::path(folder_) / *name).string();
+}
+
+std::optional<SavedGameFile> SavedGamesLocal::Stored(const std::string& filename) const {
+    auto path = PathOf(filename);
+    if (!path) return std::nullopt;
+    auto bytes = ReadFile(*path);
+    if (!bytes) return std::nullopt;
+    return DecodeSavedGameFile(*bytes);
+}
+
+bool SavedGamesLocal::AddConflictingVersion(const std::string& filename, const SavedGameFile& version) {
+    auto path = PathOf(filename);
+    if (!path) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(folder_, ec);
+    for (int n = 1; n < 1000; ++n) {
+        std::string candidate = *path + std::string(kConflictSuffix) + std::to_string(n);
+        if (std::filesystem::exists(candidate, ec)) continue;
+        std::string error;
+        if (WriteFileAtomically(candidate, EncodeSavedGameFile(version), error)) return true;
+        Log("SavedGamesLocal: " + error);
+        return false;
+    }
+    return false;
+}
+
+SavedGameRequestStatus SavedGamesLocal::Resolve(const std::string& path, ConflictResolutionStrategy strategy,
+                                                SavedGameFile& chosen) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<std::string> versions;
+    if (fs::exists(path, ec)) versions.push_back(path);
+    const std::string conflictPrefix = fs::path(path).filename().string() + std::string(kConflictSuffix);
+    for (fs::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (IsConflictOf(name, conflictPrefix)) versions.push_back(it->path().string());
+    }
+
+    bool found = false;
+    fs::file_time_type chosenTime{};
+    std::vector<std::string> conflicts;
+    for (const std::string& v : versions) {
+        if (v != path) conflicts.push_back(v);
+        auto bytes = ReadFile(v);
+        auto file = bytes ? DecodeSavedGameFile(*bytes) : std::nullopt;
+        if (!file) {
+            // Kept aside rather than deleted: the bytes may still matter to someone.
+            std::string aside = v + ".corrupt-" + Stamp();
+            fs::rename(v, aside, ec);
+            Log("SavedGamesLocal: испорченная версия сохранения " + v + " отложена в " + aside);
+            if (v != path) conflicts.pop_back();
+            continue;
+        }
+        auto time = fs::last_write_time(v, ec);
+        bool better = !found || (strategy == ConflictResolutionStrategy::UseLongestPlaytime
+                                     ? file->playedSeconds > chosen.playedSeconds
+                                     : time > chosenTime);
+        if (better) {
+            chosen = std::move(*file);
+            chosenTime = time;
+        }
+        found = true;
+    }
+    if (!found) chosen = {};
+    if (conflicts.empty()) return SavedGameRequestStatus::Success;
+
+    std::string error;
+    if (!WriteFileAtomically(path, EncodeSavedGameFile(chosen), error)) {
+        Log("SavedGamesLocal: конфликт не разрешён: " + error);
+        return SavedGameRequestStatus::InternalError;
+    }
+    for (const std::string& c : conflicts) fs::remove(c, ec);
+    Log("SavedGamesLocal: из " + std::to_string(conflicts.size() + 1) + " версий оставлена одна, " +
+        std::to_string(chosen.playedSeconds) + " с игры");
+    return SavedGameRequestStatus::Success;
+}
+
+void SavedGamesLocal::OpenWithAutomaticConflictResolution(const std::string& filename, DataSource,
+                                                          ConflictResolutionStrategy strategy, OpenDone done) {
+    const bool fail = open.fail;
+    Queue(open, [this, filename, strategy, fail, done = std::move(done)] {
+        SavedGameMetadata game;
+        game.Filename = filename;
+        auto path = PathOf(filename);
+        SavedGameRequestStatus status = SavedGameRequestStatus::Success;
+        SavedGameFile chosen;
+        if (!SignedIn()) status = SavedGameRequestStatus::AuthenticationError;
+        else if (fail) status = SavedGameRequestStatus::TimeoutError;
+        else if (!path) status = SavedGameRequestStatus::BadInputError;
+        else status = Resolve(*path, strategy, chosen);
+        if (status == SavedGameRequestStatus::Success) {
+            game.Description = chosen.description;
+            game.TotalTimePlayedSeconds = chosen.playedSeconds;
+            game.IsOpen = true;
+        }
+        if (done) done(status, game);
+    });
+}
+
+void SavedGamesLocal::ShowSelectSavedGameUI(const std::string&, SelectDone done) {
+    const bool fail = open.fail;
+    const std::string choice = pickerChoice;
+    Queue(open, [this, fail, choice, done = std::move(done)] {
+        SavedGameMetadata game;
+        SelectUIStatus status = SelectUIStatus::SavedGameSelected;
+        if (!SignedIn()) status = SelectUIStatus::AuthenticationError;
+        else if (fail) status = SelectUIStatus::TimeoutError;
+        else if (choice.empty()) status = SelectUIStatus::UserClosedUI;
+        else game.Filename = choice;
+        if (done) done(status, game);
+    });
+}
+
+void SavedGamesLocal::ReadBinaryData(const SavedGameMetadata& game, ReadDone done) {
+    const bool fail = read.fail;
+    Queue(read, [this, game, fail, done = std::move(done)] {
+        std::vector<uint8_t> data;
+        SavedGameRequestStatus status = SavedGameRequestStatus::Success;
+        auto path = game.IsOpen ? PathOf(game.Filename) : std::nullopt;
+        if (!SignedIn()) {
+            status = SavedGameRequestStatus::AuthenticationError;
+        } else if (fail) {
+            status = SavedGameRequestStatus::TimeoutError;
+        } else if (!path) {
+            status = SavedGameRequestStatus::BadInputError;
+        } else if (auto bytes = ReadFile(*path)) {
+            auto file = DecodeSavedGameFile(*bytes);
+            if (file) data = std::move(file->data);
+            else status = SavedGameRequestStatus::InternalError;
+        }  // no file yet: a new game, no bytes
+        if (done) done(status, data);
+    });
+}
+
+void SavedGamesLocal::CommitUpdate(const SavedGameMetadata& game, const SavedGameMetadataUpdate& update,
+                                   std::vector<uint8_t> data, WriteDone done) {
+    const bool fail = write.fail;
+    Queue(write, [this, game, update, fail, data = std::move(data), done = std::move(done)] {
+        SavedGameMetadata written = game;
+        written.IsOpen = false;  // a commit closes the game
+        auto path = game.IsOpen ? PathOf(game.Filename) : std::nullopt;
+        SavedGameRequestStatus status = SavedGameRequestStatus::Success;
+        if (!SignedIn()) {
+            status = SavedGameRequestStatus::AuthenticationError;
+        } else if (fail) {
+            status = SavedGameRequestStatus::TimeoutError;
+        } else if (!path || data.size() > kMaxData) {
+            status = SavedGameRequestStatus::BadInputError;
+        } else {
+            SavedGameFile file{update.Description, game.TotalTimePlayedSeconds, data};
+            if (std::isfinite(update.TotalTimePlayedSeconds) && update.TotalTimePlayedSeconds >= 0)
+                file.playedSeconds = update.TotalTimePlayedSeconds;
+            std::error_code ec;
+            std::filesystem::create_directories(folder_, ec);
+            std::string error;
+            if (WriteFileAtomically(*path, EncodeSavedGameFile(file), error)) {
+                written.Description = file.description;
+                written.TotalTimePlayedSeconds = file.playedSeconds;
+            } else {
+                Log("SavedGamesLocal: " + error);
+                status = SavedGameRequestStatus::InternalError;
+            }
+        }
+        if (done) done(status, written);
+    });
+}
+
+void SavedGamesLocal::Delete(const SavedGameMetadata& game) {
+    auto path = game.IsOpen ? PathOf(game.Filename) : std::nullopt;
+    if (!SignedIn() || !path) {
+        Log("SavedGamesLocal: сохранение \"" + game.Filename + "\" не удалено: игра не открыта или вход не выполнен");
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::remove(*path, ec);
+    const std::string conflictPrefix = std::filesystem::path(*path).filename().string() + std::string(kConflictSuffix);
+    for (std::filesystem::directory_iterator it(folder_, ec), end; !ec && it != end; it.increment(ec))
+        if (IsConflictOf(it->path().filename().string(), conflictPrefix)) std::filesystem::remove(it->path(), ec);
+}
+
+}  // namespace bs
