@@ -59,6 +59,12 @@ Runtime::~Runtime() {
     objects_.clear();
     graveyard_.clear();
     componentGraveyard_.clear();
+    // Service backends may take themselves out of the frame systems as they go, so they
+    // go while the list is still here; saved games lean on the game services.
+    platform_.savedGames.reset();
+    platform_.keychain.reset();
+    platform_.gameServices.reset();
+    platform_.web.reset();
 }
 
 void Runtime::AddFrameSystem(FrameSystem* system) { systems_.push_back(system); }
