@@ -1,5 +1,6 @@
 #pragma once
-// The game's side of the advertising SDK: the interstitial hand-off on scene changes.
+// The game's side of the advertising SDK: the interstitial hand-off on scene changes and
+// the rewarded-video cycle (request with consent, reload rules, reward by scene).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -28,6 +29,7 @@ public:
     std::string id_ios_reward;
     std::string adUnitId_reward;
 
+    RewardBasedVideoAd* rewardBasedVideo = nullptr;  // the SDK's, from Start_Go on
     std::unique_ptr<InterstitialAd> interstitial;  // none unless one is created
     AdPosition BannerAdPosition = AdPosition::Bottom;
     AdSize BanerSize;
@@ -38,6 +40,7 @@ public:
 
     void Awake() override;
     void Start() override;
+    void OnDestroy() override;
 
     // Hand-offs from the scene loader: both end by loading Status_Scene::scene_forLoad.
     void ShowInter_time();
@@ -46,15 +49,36 @@ public:
     void DisableAdmob();
     void Request_Laod_new_Inter();
     bool RewardVideoIsLoaded() const;
-    // The double-stars button's request; no video is shown.
+    // The double-stars button's request: shows a loaded video, else says so on screen
+    // and puts the run's advert buttons back.
     void ShowRewardVideo();
+    // Initialises the SDK, registers the video handlers and asks for the first video.
     void Start_Go();
+    void RequestRewardBasedVideo();
+
+    void HandleRewardBasedVideoLoaded();
+    void HandleRewardBasedVideoFailedToLoad(const AdFailedToLoadEventArgs& args);
+    void HandleRewardBasedVideoOpened();
+    void HandleRewardBasedVideoStarted();
+    void HandleRewardBasedVideoClosed();
+    void HandleRewardBasedVideoRewarded(const Reward& args);
+    void HandleRewardBasedVideoLeftApplication();
+
+    // True for "Level_1" … "Level_8": the name without its seventh character is "Level_".
+    static bool IsModeScene(const std::string& scene);
+    static constexpr float kRetryAfterFailure = 60.0f;
+    static constexpr float kReloadAfterClose = 20.0f;
 
     void Fields(FieldVisitor& v) override;
 
 private:
     void LogInterstitialState(const std::string& first, const char* second) const;
     void LoadPendingScene();
+    void ShowNoVideoMessage();
+
+    // One reward and one close per show: the SDK may repeat an event or send it late.
+    bool rewardDue_ = false;
+    bool closeDue_ = false;
 };
 
 }  // namespace bs

@@ -124,6 +124,7 @@ public:
         if (verb == "screenshot") return Named(Kind::Screenshot, "screenshot FILE");
         if (verb == "web") return Web();
         if (verb == "gameservices") return GameServicesAnswers();
+        if (verb == "ads") return AdsVideo();
         return Error("unknown command " + Quoted(verb));
     }
 
@@ -312,6 +313,24 @@ private:
             return Ok();
         }
         if (w_.count() != 2 || (cmd_.name != "ok" && cmd_.name != "fail" && cmd_.name != "twice")) return Usage(form);
+        return Ok();
+    }
+
+    ParsedLine AdsVideo() {
+        constexpr const char* form = "ads video ok|fail|twice|late SECONDS";
+        if (w_.count() < 3 || w_[1] != "video") return Usage(form);
+        cmd_.kind = Kind::AdsVideo;
+        cmd_.name = std::string(w_[2]);
+        if (cmd_.name == "late") {
+            if (w_.count() != 4) return Usage("ads video late SECONDS");
+            double s = 0;
+            if (!Seconds(3, s)) return *error_;
+            auto f = FramesFor(s);
+            if (!f) return Error("ads video late " + Quoted(w_[3]) + " is too long");
+            cmd_.frames = *f;
+            return Ok();
+        }
+        if (w_.count() != 3 || (cmd_.name != "ok" && cmd_.name != "fail" && cmd_.name != "twice")) return Usage(form);
         return Ok();
     }
 
@@ -518,6 +537,29 @@ ScriptRunner::Outcome ScriptRunner::Run(const ScriptCommand& c) {
             else if (c.name == "twice") f.twice = true;
             else f.lateSeconds = static_cast<double>(c.frames) * kDriverFrame;
             h_.web->SetFaults(f);
+            return Outcome::Continue;
+        }
+        case Kind::AdsVideo: {
+            const float late = static_cast<float>(static_cast<double>(c.frames) * kDriverFrame);
+            if (auto* v = h_.ads ? &h_.ads->video : nullptr) {
+                if (c.name == "ok") {
+                    v->loadAnswer = RewardedVideoHeadless::LoadAnswer::Load;
+                    v->answerTwice = false;
+                    v->lateSeconds = 0;
+                } else if (c.name == "fail") v->loadAnswer = RewardedVideoHeadless::LoadAnswer::Fail;
+                else if (c.name == "twice") v->answerTwice = true;
+                else v->lateSeconds = late;
+            } else if (auto* l = h_.adsLocal) {
+                if (c.name == "ok") {
+                    l->failLoads = false;
+                    l->answerTwice = false;
+                    l->lateSeconds = 0;
+                } else if (c.name == "fail") l->failLoads = true;
+                else if (c.name == "twice") l->answerTwice = true;
+                else l->lateSeconds = late;
+            } else {
+                return Fail(c, "ads: this run has no advert SDK to switch");
+            }
             return Outcome::Continue;
         }
         case Kind::GameServices: {

@@ -1,5 +1,6 @@
 #pragma once
 // The advertising SDK: ad requests with extras, interstitials and rewarded video.
+// Every event of a rewarded video is delivered on the main thread.
 #include <functional>
 #include <map>
 #include <memory>
@@ -19,11 +20,39 @@ public:
     virtual void Show() = 0;
 };
 
+struct AdFailedToLoadEventArgs {
+    std::string Message;
+};
+
+struct Reward {
+    std::string Type;
+    double Amount = 0;
+};
+
+// The SDK's one rewarded-video object. Handlers left empty are not called.
+class RewardBasedVideoAd {
+public:
+    virtual ~RewardBasedVideoAd() = default;
+    virtual void LoadAd(const AdRequest& request, const std::string& adUnitId) = 0;
+    virtual bool IsLoaded() const = 0;
+    // Shows a loaded video; without one it does nothing.
+    virtual void Show() = 0;
+
+    std::function<void()> OnAdLoaded;
+    std::function<void(const AdFailedToLoadEventArgs&)> OnAdFailedToLoad;
+    std::function<void()> OnAdOpening;
+    std::function<void()> OnAdStarted;
+    std::function<void(const Reward&)> OnAdRewarded;
+    std::function<void()> OnAdClosed;
+    std::function<void()> OnAdLeavingApplication;
+};
+
 class AdsSdk {
 public:
     virtual ~AdsSdk() = default;
     virtual void Initialize() = 0;
     virtual std::unique_ptr<InterstitialAd> CreateInterstitial(const std::string& adUnitId) = 0;
+    virtual RewardBasedVideoAd& RewardBasedVideo() = 0;
 };
 
 }  // namespace bs

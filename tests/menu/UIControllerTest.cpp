@@ -230,6 +230,9 @@ TEST_F(Buttons, EachX2PressPaysItsVideoOnceAndADuplicateEventPaysNothing) {
         StarController::Instance->adsIsShowed = true;
         StarController::Instance->ShowStarInGameOver();
     };
+    // A video is loaded for the first press; its own payout is left to `payout`.
+    h.ads->video.rewardOnShow = false;
+    Advance(2.0f);
 
     ui->GetX2starsButton();
     EXPECT_EQ(rt().Find("AdsButton0"), nullptr);

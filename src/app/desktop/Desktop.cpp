@@ -21,8 +21,8 @@
 #include "app/AutoPlayer.h"
 #include "backend/bullet/PhysicsBullet.h"
 #include "backend/gl/RendererGl.h"
-#include "backend/headless/AdsSdkHeadless.h"
-#include "backend/headless/HostHeadless.h"
+#include "backend/local/AdsSdkLocal.h"
+#include "backend/local/HostDesktop.h"
 #include "backend/sdl/AudioSdl.h"
 #include "backend/sdl/DeviceDesktop.h"
 #include "backend/sdl/WindowSdl.h"
@@ -110,12 +110,13 @@ std::string TimeStampedName() {
 // runner works unchanged; there is no recording audio, so dumps list no sounds.
 HeadlessRuntime ComposeDesktopRuntime(const std::string& dataDir, uint64_t seed) {
     HeadlessRuntime out;
-    auto host = std::make_unique<HostHeadless>();
     auto device = std::make_unique<DeviceDesktop>();
-    auto ads = std::make_unique<AdsSdkHeadless>();
+    auto ads = std::make_unique<AdsSdkLocal>();
+    auto host = std::make_unique<HostDesktop>(dataDir, ads.get());
     DeviceDesktop* devicePtr = device.get();
-    out.host = host.get();
-    out.ads = ads.get();
+    AdsSdkLocal* adsPtr = ads.get();
+    out.adsLocal = adsPtr;
+    HostDesktop* hostPtr = host.get();
     auto gameServices = std::make_unique<GameServicesLocal>(dataDir + "/leaderboards.db");
     out.gameServices = gameServices.get();
     auto savedGames = std::make_unique<SavedGamesLocal>(dataDir + "/savedgames", gameServices.get());
@@ -138,7 +139,8 @@ HeadlessRuntime ComposeDesktopRuntime(const std::string& dataDir, uint64_t seed)
     p.physics = std::make_unique<PhysicsBullet>();
     out.runtime = std::make_unique<Runtime>(std::move(p));
     out.runtime->random().Seed(seed);
-    out.host->Attach(out.runtime.get());
+    hostPtr->Attach(out.runtime.get());
+    adsPtr->Attach(out.runtime.get());
     devicePtr->Attach(out.runtime.get());
     out.gameServices->Attach(out.runtime.get());
     out.savedGames->Attach(out.runtime.get());

@@ -50,6 +50,7 @@ HeadlessRuntime MakeHeadlessRuntime(const std::string& dataDir, uint64_t seed) {
     out.gameServices->Attach(out.runtime.get());
     out.savedGames->Attach(out.runtime.get());
     out.web->Attach(out.runtime.get());
+    out.ads->Attach(out.runtime.get());
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "backend/headless/AudioHeadless.h"
 #include "backend/headless/DeviceHeadless.h"
 #include "backend/headless/HostHeadless.h"
+#include "backend/local/AdsSdkLocal.h"
 #include "backend/local/GameServicesLocal.h"
 #include "backend/local/KeychainLocal.h"
 #include "backend/local/SavedGamesLocal.h"
@@ -23,6 +24,7 @@ struct HeadlessRuntime {
     HostHeadless* host = nullptr;
     DeviceHeadless* device = nullptr;
     AdsSdkHeadless* ads = nullptr;
+    AdsSdkLocal* adsLocal = nullptr;  // the desktop's, in place of `ads`
     GameServicesLocal* gameServices = nullptr;  // leaderboards in dataDir/leaderboards.db
     SavedGamesLocal* savedGames = nullptr;      // dataDir/savedgames/
     KeychainLocal* keychain = nullptr;          // dataDir/keychain
