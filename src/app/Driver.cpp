@@ -125,6 +125,8 @@ public:
         if (verb == "web") return Web();
         if (verb == "gameservices") return GameServicesAnswers();
         if (verb == "ads") return AdsVideo();
+        if (verb == "savedgames") return SavedGamesAnswers();
+        if (verb == "keychain") return KeychainAnswers();
         return Error("unknown command " + Quoted(verb));
     }
 
@@ -295,6 +297,37 @@ private:
             return Ok();
         }
         if (w_.count() != 3 || (cmd_.name != "ok" && cmd_.name != "fail" && cmd_.name != "twice")) return Usage(form);
+        return Ok();
+    }
+
+    // How the local saved games answer opens, reads or writes from now on.
+    ParsedLine SavedGamesAnswers() {
+        constexpr const char* form = "savedgames open|read|write ok|fail|twice|late SECONDS";
+        if (w_.count() < 3 || (w_[1] != "open" && w_[1] != "read" && w_[1] != "write")) return Usage(form);
+        cmd_.kind = Kind::SavedGames;
+        cmd_.method = std::string(w_[1]);
+        cmd_.name = std::string(w_[2]);
+        if (cmd_.name == "late") {
+            double s = 0;
+            if (w_.count() != 4) return Usage(form);
+            if (!Seconds(3, s)) return *error_;
+            auto f = FramesFor(s);
+            if (!f) return Error("savedgames late " + Quoted(w_[3]) + " is too long");
+            cmd_.frames = *f;
+            return Ok();
+        }
+        if (w_.count() != 3 || (cmd_.name != "ok" && cmd_.name != "fail" && cmd_.name != "twice")) return Usage(form);
+        return Ok();
+    }
+
+    // The keychain answers at once, as a phone's does: it can only be made to fail.
+    ParsedLine KeychainAnswers() {
+        constexpr const char* form = "keychain read|write ok|fail";
+        if (w_.count() != 3 || (w_[1] != "read" && w_[1] != "write") || (w_[2] != "ok" && w_[2] != "fail"))
+            return Usage(form);
+        cmd_.kind = Kind::Keychain;
+        cmd_.method = std::string(w_[1]);
+        cmd_.name = std::string(w_[2]);
         return Ok();
     }
 
@@ -560,6 +593,22 @@ ScriptRunner::Outcome ScriptRunner::Run(const ScriptCommand& c) {
             } else {
                 return Fail(c, "ads: this run has no advert SDK to switch");
             }
+            return Outcome::Continue;
+        }
+        case Kind::SavedGames: {
+            if (!h_.savedGames) return Fail(c, "savedgames: this run has no local saved games");
+            auto& answers = c.method == "open" ? h_.savedGames->open
+                            : c.method == "read" ? h_.savedGames->read
+                                                 : h_.savedGames->write;
+            if (c.name == "ok") answers = {};
+            else if (c.name == "fail") answers.fail = true;
+            else if (c.name == "twice") answers.twice = true;
+            else answers.lateSeconds = static_cast<double>(c.frames) * kDriverFrame;
+            return Outcome::Continue;
+        }
+        case Kind::Keychain: {
+            if (!h_.keychain) return Fail(c, "keychain: this run has no local keychain");
+            (c.method == "read" ? h_.keychain->failReads : h_.keychain->failWrites) = c.name == "fail";
             return Outcome::Continue;
         }
         case Kind::GameServices: {

@@ -27,7 +27,7 @@ inline constexpr int kExitUsage = 2;  // bad option, bad script line, unknown st
 struct ScriptCommand {
     enum class Kind {
         Wait, Frames, Press, Hold, Release, Tap, Drag, KeyBack, FocusLost, FocusGained,
-        Load, PrefSet, PrefDelete, HostCallback, Dump, Screenshot, Quit, Web, GameServices, AdsVideo
+        Load, PrefSet, PrefDelete, HostCallback, Dump, Screenshot, Quit, Web, GameServices, AdsVideo, SavedGames, Keychain
     };
     Kind kind = Kind::Dump;
     int line = 0;

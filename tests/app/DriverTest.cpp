@@ -58,6 +58,8 @@ TEST(ScriptParser, ReadsEachCommandWithItsArguments) {
         {"focus gained", Kind::FocusGained, 0, {}, ""},
         {"load Level_1", Kind::Load, 0, {}, "Level_1"},
         {"pref delete Star", Kind::PrefDelete, 0, {}, "Star"},
+        {"savedgames read late 2", Kind::SavedGames, 120, {}, "late"},
+        {"keychain write fail", Kind::Keychain, 0, {}, "fail"},
         {"\tdump\r", Kind::Dump, 0, {}, ""},  // tabs and a CRLF ending
         {"quit # done", Kind::Quit, 0, {}, ""},
         {"screenshot shots/menu.png", Kind::Screenshot, 0, {}, "shots/menu.png"},
@@ -146,6 +148,9 @@ TEST(ScriptParser, BadLinesAreRejectedWithTheirLineNumber) {
         {"dump now", "dump"},
         {"quit 0", "quit"},
         {"screenshot", "screenshot FILE"},
+        {"savedgames copy fail", "savedgames open|read|write"},
+        {"savedgames read soon", "savedgames open|read|write"},
+        {"keychain read twice", "keychain read|write ok|fail"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -294,6 +299,22 @@ TEST_F(DriverRunner, HoldKeepsTheButtonDownUntilReleased) {
     EXPECT_EQ(hooks, (std::vector<std::string>{"press@0", "release@6", "click@6"}));
     // Released now: a second release has nothing to let go of.
     EXPECT_EQ(Run("release Go Button"), ScriptRunner::Outcome::Failed);
+}
+
+TEST_F(DriverRunner, ServiceSwitchesReachTheLocalBackends) {
+    ASSERT_TRUE(h.savedGames && h.keychain);
+    ASSERT_EQ(Run("savedgames write fail"), ScriptRunner::Outcome::Continue);
+    ASSERT_EQ(Run("savedgames read late 1.5"), ScriptRunner::Outcome::Continue);
+    ASSERT_EQ(Run("keychain read fail"), ScriptRunner::Outcome::Continue);
+    EXPECT_TRUE(h.savedGames->write.fail);
+    EXPECT_NEAR(h.savedGames->read.lateSeconds, 1.5, 1e-6);  // whole frames of 1/60 s
+    EXPECT_FALSE(h.savedGames->open.fail);
+    EXPECT_TRUE(h.keychain->failReads);
+    EXPECT_FALSE(h.keychain->failWrites);
+    ASSERT_EQ(Run("savedgames write ok"), ScriptRunner::Outcome::Continue);
+    ASSERT_EQ(Run("keychain read ok"), ScriptRunner::Outcome::Continue);
+    EXPECT_FALSE(h.savedGames->write.fail);
+    EXPECT_FALSE(h.keychain->failReads);
 }
 
 TEST_F(DriverRunner, CommandsOnThingsThatDoNotExistFail) {
