@@ -17,6 +17,9 @@ const char* BoolText(bool b) { return b ? "true" : "false"; }
 
 void Start_Admob::Awake() {
     KeepFirstCopy(*this, Instance);
+    DefineOperation("RequestSmallBanner_And_Load", [this](std::string_view) { RequestSmallBanner_And_Load(); });
+    DefineOperation("Show_Small_Banner", [this](std::string_view) { Show_Small_Banner(); });
+    DefineOperation("Hide_Small_Baner", [this](std::string_view) { Hide_Small_Baner(); });
 }
 
 void Start_Admob::Start() { Invoke("Start_Go", 2.5f, [this] { Start_Go(); }); }
@@ -64,6 +67,30 @@ void Start_Admob::RequestRewardBasedVideo() {
         return;
     }
     rewardBasedVideo->LoadAd(request, adUnitId_reward);
+}
+
+void Start_Admob::RequestSmallBanner_And_Load() {
+    const auto position =
+        BannerAdPosition == AdPosition::Top ? BannerPosition::Top : BannerPosition::Bottom;
+    banner = runtime().ads().CreateBanner(id_banner_android, BanerSize.width, BanerSize.height, position);
+    if (!banner) {
+        Log("Start_Admob: SDK не создал баннер");
+        return;
+    }
+    AdRequest request;
+    if (!Status_Scene::Inst(runtime()).Admob_statusGDPR) request.extras.emplace("npa", "1");
+    banner->LoadAd(request);
+}
+
+void Start_Admob::Show_Small_Banner() {
+    if (banner)
+        banner->Show();
+    else
+        Log("Start_Admob: баннер не запрошен, показывать нечего");
+}
+
+void Start_Admob::Hide_Small_Baner() {
+    if (banner) banner->Hide();
 }
 
 void Start_Admob::HandleRewardBasedVideoLoaded() {

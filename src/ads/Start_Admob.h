@@ -31,6 +31,7 @@ public:
 
     RewardBasedVideoAd* rewardBasedVideo = nullptr;  // the SDK's, from Start_Go on
     std::unique_ptr<InterstitialAd> interstitial;  // none unless one is created
+    std::unique_ptr<BannerView> banner;            // none unless one is requested
     AdPosition BannerAdPosition = AdPosition::Bottom;
     AdSize BanerSize;
     bool AdmobActive = true;  // master switch for interstitials; only ever goes false
@@ -55,6 +56,11 @@ public:
     // Initialises the SDK, registers the video handlers and asks for the first video.
     void Start_Go();
     void RequestRewardBasedVideo();
+    // The small banner: created and loaded on request (with the same consent as the
+    // videos), shown and hidden by name.
+    void RequestSmallBanner_And_Load();
+    void Show_Small_Banner();
+    void Hide_Small_Baner();
 
     void HandleRewardBasedVideoLoaded();
     void HandleRewardBasedVideoFailedToLoad(const AdFailedToLoadEventArgs& args);

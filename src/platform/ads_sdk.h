@@ -47,10 +47,24 @@ public:
     std::function<void()> OnAdLeavingApplication;
 };
 
+enum class BannerPosition { Top, Bottom };
+
+// A banner of a fixed size at the top or bottom of the screen.
+class BannerView {
+public:
+    virtual ~BannerView() = default;
+    virtual void LoadAd(const AdRequest& request) = 0;
+    virtual void Show() = 0;
+    virtual void Hide() = 0;
+};
+
 class AdsSdk {
 public:
     virtual ~AdsSdk() = default;
     virtual void Initialize() = 0;
+    // Width and height in density-independent pixels.
+    virtual std::unique_ptr<BannerView> CreateBanner(const std::string& adUnitId, int width, int height,
+                                                     BannerPosition position) = 0;
     virtual std::unique_ptr<InterstitialAd> CreateInterstitial(const std::string& adUnitId) = 0;
     virtual RewardBasedVideoAd& RewardBasedVideo() = 0;
 };

@@ -97,6 +97,19 @@ TEST_F(RewardedVideo, RequestCarriesNpaOnlyWhenAdvertConsentIsRefused) {
     }
 }
 
+TEST_F(RewardedVideo, BannerCallsAreAcceptedWithTheSameConsent) {
+    rt().settings().SetInt(keys::kVisiblToggleAdMob, 1);
+    Relaunch();
+    Enter("Gallery");
+    admob().Show_Small_Banner();  // nothing requested yet: nothing to show
+    EXPECT_TRUE(h.ads->bannerCalls.empty());
+    ASSERT_TRUE(admob().CallOperation("RequestSmallBanner_And_Load", ""));
+    admob().Show_Small_Banner();
+    admob().Hide_Small_Baner();
+    EXPECT_EQ(h.ads->bannerCalls, (std::vector<std::string>{"create " + admob().id_banner_android + " 320x50 bottom",
+                                                            "load npa", "show", "hide"}));
+}
+
 TEST_F(RewardedVideo, FailedLoadRetriesAfterAMinuteWithOnePendingRetry) {
     video().loadAnswer = Answer::Fail;
     video().failMessage = "Network error";

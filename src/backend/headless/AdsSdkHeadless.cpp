@@ -97,4 +97,28 @@ void RewardedVideoHeadless::Deliver() {
     for (Pending& p : due) p.raise();
 }
 
+namespace {
+
+class BannerHeadless : public BannerView {
+public:
+    explicit BannerHeadless(std::vector<std::string>& calls) : calls_(calls) {}
+    void LoadAd(const AdRequest& request) override {
+        calls_.push_back(request.extras.count("npa") ? "load npa" : "load");
+    }
+    void Show() override { calls_.push_back("show"); }
+    void Hide() override { calls_.push_back("hide"); }
+
+private:
+    std::vector<std::string>& calls_;
+};
+
+}  // namespace
+
+std::unique_ptr<BannerView> AdsSdkHeadless::CreateBanner(const std::string& adUnitId, int width, int height,
+                                                         BannerPosition position) {
+    bannerCalls.push_back("create " + adUnitId + " " + std::to_string(width) + "x" + std::to_string(height) +
+                          (position == BannerPosition::Top ? " top" : " bottom"));
+    return std::make_unique<BannerHeadless>(bannerCalls);
+}
+
 }  // namespace bs

@@ -61,6 +61,8 @@ class AdsSdkHeadless : public AdsSdk, public FrameSystem {
 public:
     void Initialize() override { initialized = true; }
     std::unique_ptr<InterstitialAd> CreateInterstitial(const std::string& adUnitId) override;
+    std::unique_ptr<BannerView> CreateBanner(const std::string& adUnitId, int width, int height,
+                                             BannerPosition position) override;
     RewardBasedVideoAd& RewardBasedVideo() override { return video; }
 
     // Registers the frame delivery; without it answers come at once.
@@ -71,6 +73,8 @@ public:
     bool interstitialsLoad = true;  // a load succeeds at once
     int interstitialShows = 0;
     std::vector<AdRequest> interstitialRequests;
+    // Banner calls, as made.
+    std::vector<std::string> bannerCalls;
     RewardedVideoHeadless video;
 };
 

@@ -161,4 +161,23 @@ void AdsSdkLocal::Animate(float) {
     for (Pending& p : due) p.raise();
 }
 
+namespace {
+
+class BannerLocal : public BannerView {
+public:
+    explicit BannerLocal(std::string unit) : unit_(std::move(unit)) {}
+    void LoadAd(const AdRequest&) override { Log("AdsSdkLocal: баннер " + unit_ + " загружен"); }
+    void Show() override { Log("AdsSdkLocal: баннер " + unit_ + " показан"); }
+    void Hide() override { Log("AdsSdkLocal: баннер " + unit_ + " скрыт"); }
+
+private:
+    std::string unit_;
+};
+
+}  // namespace
+
+std::unique_ptr<BannerView> AdsSdkLocal::CreateBanner(const std::string& adUnitId, int, int, BannerPosition) {
+    return std::make_unique<BannerLocal>(adUnitId.empty() ? "(без блока)" : adUnitId);
+}
+
 }  // namespace bs

@@ -22,6 +22,9 @@ public:
 
     void Initialize() override;
     std::unique_ptr<InterstitialAd> CreateInterstitial(const std::string& adUnitId) override;
+    // Accepted and logged; the desktop draws no banner.
+    std::unique_ptr<BannerView> CreateBanner(const std::string& adUnitId, int width, int height,
+                                             BannerPosition position) override;
     RewardBasedVideoAd& RewardBasedVideo() override;
 
     void Attach(Runtime* rt);
