@@ -283,7 +283,17 @@ protected:
         local = std::make_unique<Runtime>(std::move(p));
         sdk->Attach(local.get());
         this->host->Attach(local.get());
-        local->RegisterScene("Room", [](Runtime& r) { r.CreateObject("ADManager")->AddComponent<ADManager>(); });
+        local->RegisterScene("Room", [](Runtime& r) {
+            r.CreateObject("ADManager")->AddComponent<ADManager>();
+            // A scene button over the whole screen, for the overlay to cover.
+            GameObject* canvas = r.CreateObject("SceneCanvas");
+            canvas->AddComponent<RectTransform>()->Stretch();
+            canvas->AddComponent<Canvas>();
+            GameObject* under = r.CreateObject("UnderButton", canvas);
+            under->AddComponent<RectTransform>()->Stretch();
+            under->AddComponent<Image>();
+            under->AddComponent<Button>();
+        });
         ASSERT_TRUE(local->LoadSceneNow("Room"));
     }
     void TearDown() override {
@@ -306,9 +316,18 @@ protected:
 
 TEST_F(DesktopHost, VideoForStarsCallsBackOnlyWhenWatchedToTheEnd) {
     int paid = 0;
+    ASSERT_EQ(local->ui().HitTest({540, 960}), local->Find("UnderButton")) << "the scene's button, before the video";
     ADManager::ShowAD(*local, ADManager::ADName::ShowVideo_GetStar, [&] { ++paid; });
     ASSERT_TRUE(local->Find("RewardedVideoOverlay"));
     ASSERT_TRUE(local->Find("CloseVideoButton"));
+    // The overlay takes every touch: nothing under it can be pressed while it plays.
+    for (Vector2 at : {Vector2{540, 960}, Vector2{20, 20}, Vector2{1060, 1900}}) {
+        GameObject* hit = local->ui().HitTest(at);
+        ASSERT_TRUE(hit);
+        Transform* t = &hit->transform();
+        while (t->parent()) t = t->parent();
+        EXPECT_EQ(t->gameObject().name, "RewardedVideoOverlay");
+    }
     Frames(sdk->videoSeconds - 1);
     EXPECT_EQ(paid, 0);
     Frames(1.5f);
