@@ -15,6 +15,7 @@
 #include "ads/GDPR_MainMenu.h"
 #include "ads/MoreGameManager.h"
 #include "ads/PolicyManager.h"
+#include "ads/Start_Admob.h"
 #include "ads/ZhuxiaoManager.h"
 #include "content/ContentKit.h"
 #include "content/MenuTemplates.h"
@@ -442,6 +443,7 @@ void BuildMenu(Runtime& rt) {
              "想要更多星星？\n在传送带上打碎星星来收集，\n或者在游戏结束时看视频领双倍", 52);
     TopLabel(rt, "StarStoreSwipeHint", starStore, {0, 1420}, {1000, 60}, "向下滑动关闭", 40, {1, 1, 1, 0.7f});
     Button* closeStarStore = buttons.At("CloseStarStoreButton", starStore, {0, 1620}, {500, 150}, kOrange, "关闭");
+    Button* watchVideo = buttons.At("WatchVideoButton", starStore, {0, 1290}, {640, 130}, kGreen, "看视频得 50 星星", 50);
 
     // ---- balance bar: over the panels and the stores, so a refusal's shake is seen
     GameObject* bar = TopPanel(rt, "TopBar", canvas, {0, 85}, {1080, 170}, kBar);
@@ -610,6 +612,13 @@ void BuildMenu(Runtime& rt) {
             if (sp->swipeController) sp->swipeController->SetEnabled(false);
         });
     closeStarStore->onClick.AddListener([sp] { if (sp) sp->CloseStarsStoreButton(); });
+    // The video's 50 stars and the free-stars panel come with its reward.
+    watchVideo->onClick.AddListener([] {
+        if (Start_Admob::Instance)
+            Start_Admob::Instance->ShowRewardVideo();
+        else
+            Log("MainMenu: нет Start_Admob, видео не показано");
+    });
 
     for (size_t i = 0; i < freeCoins.size(); ++i) {
         Ref<GameObject> panel = freeCoins[i];

@@ -367,6 +367,21 @@ TEST_F(Menu, ExitMenuAsksForARatingFromTheThirdLaunchUntilAnswered) {
     EXPECT_FALSE(Shown("RateUsTitle"));
 }
 
+TEST_F(Menu, StarStoreVideoCreditsFiftyStarsThroughTheCloudCopy) {
+    prefs().SetInt("Star", 7);
+    Enter();
+    Advance(3.0f);  // the first video is asked for 2.5 s after the start
+    ASSERT_TRUE(Press("GetStarsButton"));
+    Advance(0.8f);
+    ASSERT_TRUE(Press("WatchVideoButton"));
+    StepFrames(5);
+    EXPECT_EQ(prefs().GetInt("Star"), 57);
+    EXPECT_FLOAT_EQ(prefs().GetFloat("local_savedCoins"), 50.0f);
+    EXPECT_EQ(TextOf("AllStarsText"), "x 57");
+    EXPECT_TRUE(Shown("FreeCoinsPanel"));
+    EXPECT_TRUE(Shown("FreeCoinsPanel2"));
+}
+
 TEST_F(Menu, ConsentPanelStoresTheAdvertChoiceAndShowsItNextTime) {
     Enter();
     ASSERT_TRUE(Press("SettingsButton"));
