@@ -279,25 +279,13 @@ private:
         return Ok();
     }
 
-    // The download backend's switch: web ok|fail|twice|late SECONDS.
     // How the local game services answer sign-ins or score reports from now on.
     ParsedLine GameServicesAnswers() {
         constexpr const char* form = "gameservices signin|report ok|fail|twice|late SECONDS";
         if (w_.count() < 3 || (w_[1] != "signin" && w_[1] != "report")) return Usage(form);
         cmd_.kind = Kind::GameServices;
         cmd_.method = std::string(w_[1]);
-        cmd_.name = std::string(w_[2]);
-        if (cmd_.name == "late") {
-            double s = 0;
-            if (w_.count() != 4) return Usage(form);
-            if (!Seconds(3, s)) return *error_;
-            auto f = FramesFor(s);
-            if (!f) return Error("gameservices late " + Quoted(w_[3]) + " is too long");
-            cmd_.frames = *f;
-            return Ok();
-        }
-        if (w_.count() != 3 || (cmd_.name != "ok" && cmd_.name != "fail" && cmd_.name != "twice")) return Usage(form);
-        return Ok();
+        return AnswerSwitch(2, "gameservices", form, form);
     }
 
     // How the local saved games answer opens, reads or writes from now on.
@@ -306,18 +294,7 @@ private:
         if (w_.count() < 3 || (w_[1] != "open" && w_[1] != "read" && w_[1] != "write")) return Usage(form);
         cmd_.kind = Kind::SavedGames;
         cmd_.method = std::string(w_[1]);
-        cmd_.name = std::string(w_[2]);
-        if (cmd_.name == "late") {
-            double s = 0;
-            if (w_.count() != 4) return Usage(form);
-            if (!Seconds(3, s)) return *error_;
-            auto f = FramesFor(s);
-            if (!f) return Error("savedgames late " + Quoted(w_[3]) + " is too long");
-            cmd_.frames = *f;
-            return Ok();
-        }
-        if (w_.count() != 3 || (cmd_.name != "ok" && cmd_.name != "fail" && cmd_.name != "twice")) return Usage(form);
-        return Ok();
+        return AnswerSwitch(2, "savedgames", form, form);
     }
 
     // The keychain answers at once, as a phone's does: it can only be made to fail.
@@ -331,39 +308,34 @@ private:
         return Ok();
     }
 
+    // The download backend's switch: web ok|fail|twice|late SECONDS.
     ParsedLine Web() {
         constexpr const char* form = "web ok|fail|twice|late SECONDS";
         if (w_.count() < 2) return Usage(form);
         cmd_.kind = Kind::Web;
-        cmd_.name = std::string(w_[1]);
-        if (cmd_.name == "late") {
-            if (w_.count() != 3) return Usage("web late SECONDS");
-            double s = 0;
-            if (!Seconds(2, s)) return *error_;
-            auto f = FramesFor(s);
-            if (!f) return Error("web late " + Quoted(w_[2]) + " is too long");
-            cmd_.frames = *f;
-            return Ok();
-        }
-        if (w_.count() != 2 || (cmd_.name != "ok" && cmd_.name != "fail" && cmd_.name != "twice")) return Usage(form);
-        return Ok();
+        return AnswerSwitch(1, "web", form, "web late SECONDS");
     }
 
     ParsedLine AdsVideo() {
         constexpr const char* form = "ads video ok|fail|twice|late SECONDS";
         if (w_.count() < 3 || w_[1] != "video") return Usage(form);
         cmd_.kind = Kind::AdsVideo;
-        cmd_.name = std::string(w_[2]);
+        return AnswerSwitch(2, "ads video", form, "ads video late SECONDS");
+    }
+
+    // The answer word of a service switch at word i: ok, fail, twice, or late SECONDS.
+    ParsedLine AnswerSwitch(size_t i, const char* what, const char* form, const char* lateForm) {
+        cmd_.name = std::string(w_[i]);
         if (cmd_.name == "late") {
-            if (w_.count() != 4) return Usage("ads video late SECONDS");
+            if (w_.count() != i + 2) return Usage(lateForm);
             double s = 0;
-            if (!Seconds(3, s)) return *error_;
+            if (!Seconds(i + 1, s)) return *error_;
             auto f = FramesFor(s);
-            if (!f) return Error("ads video late " + Quoted(w_[3]) + " is too long");
+            if (!f) return Error(std::string(what) + " late " + Quoted(w_[i + 1]) + " is too long");
             cmd_.frames = *f;
             return Ok();
         }
-        if (w_.count() != 3 || (cmd_.name != "ok" && cmd_.name != "fail" && cmd_.name != "twice")) return Usage(form);
+        if (w_.count() != i + 1 || (cmd_.name != "ok" && cmd_.name != "fail" && cmd_.name != "twice")) return Usage(form);
         return Ok();
     }
 
@@ -437,6 +409,19 @@ void ScriptRunner::Dump() {
     out_ << DumpState(*h_.runtime, h_.audio, h_.host) << '\n';
     out_.flush();
 }
+
+namespace {
+
+// A service backend's answer switches (fail, twice, lateSeconds) from a parsed command.
+template <class Answers>
+void ApplyAnswerSwitch(Answers& a, const ScriptCommand& c) {
+    if (c.name == "ok") a = {};
+    else if (c.name == "fail") a.fail = true;
+    else if (c.name == "twice") a.twice = true;
+    else a.lateSeconds = static_cast<double>(c.frames) * kDriverFrame;
+}
+
+}  // namespace
 
 ScriptRunner::Outcome ScriptRunner::Run(const ScriptCommand& c) {
     Runtime& rt = *h_.runtime;
@@ -565,10 +550,7 @@ ScriptRunner::Outcome ScriptRunner::Run(const ScriptCommand& c) {
         case Kind::Web: {
             if (!h_.web) return Fail(c, "web: this run has no download backend");
             WebCurl::Faults f = h_.web->faults();
-            if (c.name == "ok") f = {};
-            else if (c.name == "fail") f.fail = true;
-            else if (c.name == "twice") f.twice = true;
-            else f.lateSeconds = static_cast<double>(c.frames) * kDriverFrame;
+            ApplyAnswerSwitch(f, c);
             h_.web->SetFaults(f);
             return Outcome::Continue;
         }
@@ -597,13 +579,10 @@ ScriptRunner::Outcome ScriptRunner::Run(const ScriptCommand& c) {
         }
         case Kind::SavedGames: {
             if (!h_.savedGames) return Fail(c, "savedgames: this run has no local saved games");
-            auto& answers = c.method == "open" ? h_.savedGames->open
-                            : c.method == "read" ? h_.savedGames->read
-                                                 : h_.savedGames->write;
-            if (c.name == "ok") answers = {};
-            else if (c.name == "fail") answers.fail = true;
-            else if (c.name == "twice") answers.twice = true;
-            else answers.lateSeconds = static_cast<double>(c.frames) * kDriverFrame;
+            ApplyAnswerSwitch(c.method == "open"   ? h_.savedGames->open
+                              : c.method == "read" ? h_.savedGames->read
+                                                   : h_.savedGames->write,
+                              c);
             return Outcome::Continue;
         }
         case Kind::Keychain: {
@@ -613,11 +592,7 @@ ScriptRunner::Outcome ScriptRunner::Run(const ScriptCommand& c) {
         }
         case Kind::GameServices: {
             if (!h_.gameServices) return Fail(c, "gameservices: this run has no local game services");
-            auto& answers = c.method == "signin" ? h_.gameServices->signIn : h_.gameServices->report;
-            if (c.name == "ok") answers = {};
-            else if (c.name == "fail") answers.fail = true;
-            else if (c.name == "twice") answers.twice = true;
-            else answers.lateSeconds = static_cast<double>(c.frames) * kDriverFrame;
+            ApplyAnswerSwitch(c.method == "signin" ? h_.gameServices->signIn : h_.gameServices->report, c);
             return Outcome::Continue;
         }
     }
