@@ -179,35 +179,17 @@ void GameServicesLocal::Attach(Runtime* rt) {
 }
 
 void GameServicesLocal::Queue(const Answers& how, std::function<bool()> answer, std::function<void(bool)> done) {
-    if (!rt_) {
+    // The outcome is worked out when the answer comes; a doubled answer repeats it
+    // without doing the work again.
+    auto outcome = std::make_shared<std::optional<bool>>();
+    if (!pending_.Queue(rt_, how, [outcome, answer = std::move(answer), done = std::move(done)] {
+            if (!*outcome) *outcome = answer();
+            if (done) done(**outcome);
+        }))
         Log("GameServicesLocal: нет runtime, ответ не будет доставлен");
-        return;
-    }
-    const double late = how.lateSeconds > 0 ? how.lateSeconds : 0;
-    pending_.push_back({rt_->time.frameCount, rt_->unscaledTimeExact() + late, std::move(answer), std::move(done),
-                        how.twice, std::nullopt});
 }
 
-void GameServicesLocal::Animate(float) {
-    if (!rt_) return;
-    const int64_t frame = rt_->time.frameCount;
-    const double now = rt_->unscaledTimeExact() + 1e-9;
-    // Taken out first: an answer may ask again, and that request waits for a later frame.
-    std::vector<Pending> due;
-    for (auto it = pending_.begin(); it != pending_.end();) {
-        if (it->askedFrame < frame && it->due <= now) {
-            due.push_back(std::move(*it));
-            it = pending_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (Pending& p : due) {
-        const bool ok = p.outcome ? *p.outcome : p.answer();
-        if (p.twice && !p.outcome) pending_.push_back({frame, 0, nullptr, p.done, false, ok});
-        if (p.done) p.done(ok);
-    }
-}
+void GameServicesLocal::Animate(float) { pending_.Deliver(rt_); }
 
 void GameServicesLocal::Authenticate(std::function<void(bool)> done) {
     const bool fail = signIn.fail;

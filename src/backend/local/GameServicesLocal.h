@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "backend/local/LateAnswers.h"
 #include "platform/game_services.h"
 #include "platform/runtime.h"
 
@@ -18,12 +19,7 @@ namespace bs {
 
 class GameServicesLocal : public GameServices, public FrameSystem {
 public:
-    // How one kind of request is answered.
-    struct Answers {
-        bool fail = false;        // the request is refused
-        double lateSeconds = 0;   // unscaled seconds before the answer; 0: the next frame
-        bool twice = false;       // the same answer comes again one frame later
-    };
+    using Answers = LocalAnswers;
 
     static constexpr const char* kOverlayName = "LeaderboardOverlay";
     static constexpr const char* kCloseButtonName = "CloseLeaderboardButton";
@@ -58,15 +54,6 @@ public:
 
 private:
     struct Store;
-    struct Pending {
-        int64_t askedFrame;
-        double due;  // unscaled seconds
-        std::function<bool()> answer;  // the outcome, worked out when the answer comes
-        std::function<void(bool)> done;
-        bool twice;
-        std::optional<bool> outcome;  // set for the repeat of a doubled answer
-    };
-
     void Queue(const Answers& how, std::function<bool()> answer, std::function<void(bool)> done);
     bool Record(const std::string& leaderboard, int64_t score);
     void BuildOverlay();
@@ -75,7 +62,7 @@ private:
     bool persistent_ = false;
     Runtime* rt_ = nullptr;
     bool authenticated_ = false;
-    std::vector<Pending> pending_;
+    LateAnswers pending_;
     Ref<GameObject> overlay_;
 };
 

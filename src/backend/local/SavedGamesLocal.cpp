@@ -129,33 +129,10 @@ void SavedGamesLocal::Attach(Runtime* rt) {
 }
 
 void SavedGamesLocal::Queue(const Answers& how, std::function<void()> answer) {
-    if (!rt_) {
-        Log("SavedGamesLocal: нет runtime, ответ не будет доставлен");
-        return;
-    }
-    const double late = how.lateSeconds > 0 ? how.lateSeconds : 0;
-    pending_.push_back({rt_->time.frameCount, rt_->unscaledTimeExact() + late, std::move(answer), how.twice});
+    if (!pending_.Queue(rt_, how, std::move(answer))) Log("SavedGamesLocal: нет runtime, ответ не будет доставлен");
 }
 
-void SavedGamesLocal::Animate(float) {
-    if (!rt_) return;
-    const int64_t frame = rt_->time.frameCount;
-    const double now = rt_->unscaledTimeExact() + 1e-9;
-    // Taken out first: an answer may ask again, and that request waits for a later frame.
-    std::vector<Pending> due;
-    for (auto it = pending_.begin(); it != pending_.end();) {
-        if (it->askedFrame < frame && it->due <= now) {
-            due.push_back(std::move(*it));
-            it = pending_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-    for (Pending& p : due) {
-        if (p.twice) pending_.push_back({frame, 0, p.answer, false});
-        p.answer();
-    }
-}
+void SavedGamesLocal::Animate(float) { pending_.Deliver(rt_); }
 
 std::optional<std::string> SavedGamesLocal::PathOf(const std::string& filename) const {
     auto name = SavedGameFileName(filename);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backend/local/LateAnswers.h"
 #include "platform/game_services.h"
 #include "platform/runtime.h"
 #include "platform/saved_games.h"
@@ -35,11 +36,7 @@ std::optional<std::string> SavedGameFileName(std::string_view name);
 
 class SavedGamesLocal : public SavedGames, public FrameSystem {
 public:
-    struct Answers {
-        bool fail = false;       // answered with an error status
-        double lateSeconds = 0;  // unscaled seconds before the answer; 0: the next frame
-        bool twice = false;      // the same answer comes again one frame later
-    };
+    using Answers = LocalAnswers;
 
     // Games live in `folder`; without signed-in game services every request is refused.
     SavedGamesLocal(std::string folder, const GameServices* services);
@@ -70,12 +67,6 @@ public:
     void Animate(float dt) override;
 
 private:
-    struct Pending {
-        int64_t askedFrame;
-        double due;
-        std::function<void()> answer;
-        bool twice;
-    };
     void Queue(const Answers& how, std::function<void()> answer);
     bool SignedIn() const { return services_ && services_->IsAuthenticated(); }
     // The path of a game's file, or null (with a log line) for a refused name.
@@ -86,7 +77,7 @@ private:
     std::string folder_;
     const GameServices* services_;
     Runtime* rt_ = nullptr;
-    std::vector<Pending> pending_;
+    LateAnswers pending_;
 };
 
 }  // namespace bs
