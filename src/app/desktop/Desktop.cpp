@@ -117,34 +117,21 @@ HeadlessRuntime ComposeDesktopRuntime(const std::string& dataDir, uint64_t seed)
     AdsSdkLocal* adsPtr = ads.get();
     out.adsLocal = adsPtr;
     HostDesktop* hostPtr = host.get();
-    auto gameServices = std::make_unique<GameServicesLocal>(dataDir + "/leaderboards.db");
-    out.gameServices = gameServices.get();
-    auto savedGames = std::make_unique<SavedGamesLocal>(dataDir + "/savedgames", gameServices.get());
-    out.savedGames = savedGames.get();
-    auto keychain = std::make_unique<KeychainLocal>(dataDir + "/keychain");
-    out.keychain = keychain.get();
-    auto web = std::make_unique<WebCurl>(dataDir, WebCurl::Delivery::AsReady);
-    out.web = web.get();
 
     Platform p;
+    AddLocalServices(p, out, dataDir, WebCurl::Delivery::AsReady);
     p.settings = std::make_unique<Settings>(SettingsSqlite::Open(dataDir + "/settings.db"));
     p.audio = AudioSdl::Open();
     p.host = std::move(host);
     p.device = std::move(device);
     p.ads = std::move(ads);
-    p.gameServices = std::move(gameServices);
-    p.savedGames = std::move(savedGames);
-    p.keychain = std::move(keychain);
-    p.web = std::move(web);
     p.physics = std::make_unique<PhysicsBullet>();
     out.runtime = std::make_unique<Runtime>(std::move(p));
     out.runtime->random().Seed(seed);
     hostPtr->Attach(out.runtime.get());
     adsPtr->Attach(out.runtime.get());
     devicePtr->Attach(out.runtime.get());
-    out.gameServices->Attach(out.runtime.get());
-    out.savedGames->Attach(out.runtime.get());
-    out.web->Attach(out.runtime.get());
+    AttachLocalServices(out);
     return out;
 }
 

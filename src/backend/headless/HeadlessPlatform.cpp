@@ -9,6 +9,27 @@
 
 namespace bs {
 
+void AddLocalServices(Platform& p, HeadlessRuntime& out, const std::string& dataDir, WebCurl::Delivery delivery) {
+    auto gameServices = std::make_unique<GameServicesLocal>(dataDir + "/leaderboards.db");
+    out.gameServices = gameServices.get();
+    auto savedGames = std::make_unique<SavedGamesLocal>(dataDir + "/savedgames", gameServices.get());
+    out.savedGames = savedGames.get();
+    auto keychain = std::make_unique<KeychainLocal>(dataDir + "/keychain");
+    out.keychain = keychain.get();
+    auto web = std::make_unique<WebCurl>(dataDir, delivery);
+    out.web = web.get();
+    p.gameServices = std::move(gameServices);
+    p.savedGames = std::move(savedGames);
+    p.keychain = std::move(keychain);
+    p.web = std::move(web);
+}
+
+void AttachLocalServices(HeadlessRuntime& out) {
+    out.gameServices->Attach(out.runtime.get());
+    out.savedGames->Attach(out.runtime.get());
+    out.web->Attach(out.runtime.get());
+}
+
 HeadlessRuntime MakeHeadlessRuntime(const std::string& dataDir, uint64_t seed) {
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
@@ -23,33 +44,20 @@ HeadlessRuntime MakeHeadlessRuntime(const std::string& dataDir, uint64_t seed) {
     out.host = host.get();
     out.device = device.get();
     out.ads = ads.get();
-    auto gameServices = std::make_unique<GameServicesLocal>(dataDir + "/leaderboards.db");
-    out.gameServices = gameServices.get();
-    auto savedGames = std::make_unique<SavedGamesLocal>(dataDir + "/savedgames", gameServices.get());
-    out.savedGames = savedGames.get();
-    auto keychain = std::make_unique<KeychainLocal>(dataDir + "/keychain");
-    out.keychain = keychain.get();
-    auto web = std::make_unique<WebCurl>(dataDir, WebCurl::Delivery::Deterministic);
-    out.web = web.get();
 
     Platform p;
+    AddLocalServices(p, out, dataDir, WebCurl::Delivery::Deterministic);
     p.settings = std::make_unique<Settings>(SettingsSqlite::Open(dataDir + "/settings.db"));
     p.audio = std::move(audio);
     p.host = std::move(host);
     p.device = std::move(device);
     p.ads = std::move(ads);
-    p.gameServices = std::move(gameServices);
-    p.savedGames = std::move(savedGames);
-    p.keychain = std::move(keychain);
-    p.web = std::move(web);
     p.physics = std::make_unique<PhysicsBullet>();
     out.runtime = std::make_unique<Runtime>(std::move(p));
     out.runtime->random().Seed(seed);
     out.host->Attach(out.runtime.get());
     out.device->Attach(out.runtime.get());
-    out.gameServices->Attach(out.runtime.get());
-    out.savedGames->Attach(out.runtime.get());
-    out.web->Attach(out.runtime.get());
+    AttachLocalServices(out);
     out.ads->Attach(out.runtime.get());
     return out;
 }

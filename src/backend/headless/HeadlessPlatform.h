@@ -34,4 +34,9 @@ struct HeadlessRuntime {
 // The settings live in dataDir/settings.db; the folder is created if needed.
 HeadlessRuntime MakeHeadlessRuntime(const std::string& dataDir, uint64_t seed);
 
+// The local stand-ins for the phone's services over the data folder, put into `p` and
+// noted in `out`; AttachLocalServices hands them the runtime once it exists.
+void AddLocalServices(Platform& p, HeadlessRuntime& out, const std::string& dataDir, WebCurl::Delivery delivery);
+void AttachLocalServices(HeadlessRuntime& out);
+
 }  // namespace bs
