@@ -113,16 +113,8 @@ GameObject* MakeRound(Runtime& rt, const std::string& name, float radius, float 
 
 // The gun mode's dynamite breaks under a bullet like any target.
 GameObject* MakeShootableDynamite(Runtime& rt) {
-    Mesh sticks = Mesh::Cylinder(0.09f, 0.6f, 12);
-    sticks = Merge(sticks, Mesh::Cylinder(0.09f, 0.6f, 12), {0.17f, 0, 0});
-    sticks = Merge(sticks, Mesh::Cylinder(0.09f, 0.6f, 12), {-0.17f, 0, 0});
-    GameObject* o = Shape(rt, "Dynamite", std::move(sticks), "dynamite");
-    o->tag = "Dynamite";
-    Shape(rt, "Fuse", Mesh::Cylinder(0.02f, 0.25f, 6), "fuse", o, {0, 0.42f, 0});
-    Shape(rt, "Band", Mesh::Box({0.56f, 0.08f, 0.2f}), "fuse", o);
-    auto* c = o->AddComponent<BoxCollider>();
-    c->size = {0.55f, 0.6f, 0.3f};
-    Crushable(rt, o, c, "orange", 0.35f, 1);
+    GameObject* o = DynamiteModel(rt);
+    Crushable(rt, o, o->GetComponent<BoxCollider>(), "orange", 0.35f, 1);
     return o;
 }
 

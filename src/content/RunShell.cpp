@@ -219,7 +219,7 @@ GameObject* MakeClock(Runtime& rt) {
     return o;
 }
 
-GameObject* MakeDynamite(Runtime& rt) {
+GameObject* DynamiteModel(Runtime& rt) {
     Mesh sticks = Mesh::Cylinder(0.09f, 0.6f, 12);
     sticks = Merge(sticks, Mesh::Cylinder(0.09f, 0.6f, 12), {0.17f, 0, 0});
     sticks = Merge(sticks, Mesh::Cylinder(0.09f, 0.6f, 12), {-0.17f, 0, 0});
@@ -227,8 +227,12 @@ GameObject* MakeDynamite(Runtime& rt) {
     o->tag = "Dynamite";
     Shape(rt, "Fuse", Mesh::Cylinder(0.02f, 0.25f, 6), "fuse", o, {0, 0.42f, 0});
     Shape(rt, "Band", Mesh::Box({0.56f, 0.08f, 0.2f}), "fuse", o);
-    auto* c = o->AddComponent<BoxCollider>();
-    c->size = {0.55f, 0.6f, 0.3f};
+    o->AddComponent<BoxCollider>()->size = {0.55f, 0.6f, 0.3f};
+    return o;
+}
+
+GameObject* MakeDynamite(Runtime& rt) {
+    GameObject* o = DynamiteModel(rt);
     Body(o, 1, true);
     o->AddComponent<ItemController>();
     return o;

@@ -77,6 +77,8 @@ GameObject* MakeStar(Runtime& rt);
 GameObject* MakeHeart(Runtime& rt);
 GameObject* MakeClock(Runtime& rt);
 GameObject* MakeDynamite(Runtime& rt);
+// The dynamite's sticks, fuse, band and box collider, before any reaction is given.
+GameObject* DynamiteModel(Runtime& rt);
 
 }  // namespace run_scene
 }  // namespace bs
