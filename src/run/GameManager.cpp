@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "run/GameModesController.h"
+#include "run/ModeScenes.h"
 #include "run/ScoreController.h"
 #include "run/StarController.h"
 #include "run/TimeController.h"
@@ -131,8 +132,9 @@ void GameManager::LeaveForMenu() {
 
 void GameManager::OnApplicationFocus(bool hasFocus) {
     if (hasFocus) return;
-    if (runtime().settings().GetInt(keys::Tutorial(sceneName)) != 1) return;
-    if (isGameOver || isPaused || isPauseFlag) return;
+    // Every mode, with or without a tutorial of its own: only a tutorial under way is
+    // left alone (it cannot be paused).
+    if (isGameOver || isPaused || isPauseFlag || TutorialRunning()) return;
     Pause();
     if (GameModesController::Instanse)
         GameModesController::Instanse->ChangeMode(runtime().settings().GetInt(keys::kGameMode));
@@ -149,9 +151,17 @@ void GameManager::Pause() {
         Log("GameManager: идёт обучение, пауза недоступна");
         return;
     }
+    if (isGameOver) {
+        Log("GameManager: игра окончена, пауза недоступна");
+        return;
+    }
     bool wasPaused = isPaused;
     isPaused = !isPaused;
     if (!wasPaused) {
+        // Every step still pending from before is stale from now on; a pause in the
+        // resume grace ends that grace.
+        ++pauseSerial;
+        isPauseFlag = false;
         ADManager::ShowAD(runtime(), ADManager::ADName::ShowPause);
         Show(kickButton, false);
         Show(pausePanel, true);
@@ -160,23 +170,58 @@ void GameManager::Pause() {
         Move(false, 0, 0);
         backTapCount = 1;
         Show(goIndecator, false);
-        if (sceneName == "Level_6") FreezeRunners(true);
+        if (scenes::IsCockroach(sceneName)) FreezeRunners(true);
+        // The clock keeps running (timed steps with it); the run itself stands still
+        // until the grace ends, when the belt comes back.
+        HoldTool(true);
+        runtime().HoldPhysics(true);
     } else {
         isPauseFlag = true;
         Trigger(cameraAnim, "IsDown");
         Trigger(pausePanelAnim, "IsDown");
         Move(true, tempSpeed, 1);
-        Invoke("DesablePausePanel", 0.5f, [this] { DesablePausePanel(); });
-        Invoke("ResetPauseFlag", 1.0f, [this] { ResetPauseFlag(); });
+        const int serial = pauseSerial;
+        Invoke("DesablePausePanel", 0.5f, [this, serial] {
+            if (Stale(serial))
+                Log("GameManager: снова пауза, панель паузы остаётся");
+            else
+                DesablePausePanel();
+        });
+        Invoke("ResetPauseFlag", 1.0f, [this, serial] {
+            if (!Stale(serial)) ResetPauseFlag();
+        });
         backTapCount = 0;
         Show(goIndecator, true);
+    }
+}
+
+void GameManager::HoldTool(bool held) {
+    if (!toolAnim) {
+        toolHeld = false;
+        return;
+    }
+    if (held == toolHeld) return;
+    toolHeld = held;
+    if (held) {
+        toolSpeedBeforePause = toolAnim->speed;
+        toolAnim->speed = 0;
+    } else {
+        toolAnim->speed = toolSpeedBeforePause;
     }
 }
 
 void GameManager::ResetPauseFlag() {
     isPauseFlag = false;
     Show(kickButton, true);
-    if (sceneName == "Level_6") FreezeRunners(false);
+    if (scenes::IsCockroach(sceneName)) FreezeRunners(false);
+    // Everything the pause held goes on together with the belt: a swing or a flight
+    // under way lands as it would have.
+    HoldTool(false);
+    runtime().HoldPhysics(false);
+    if (recoveryEndHeld) {
+        recoveryEndHeld = false;
+        DesibleBigHeart();
+    }
 }
 
 void GameManager::FreezeRunners(bool frozen) {
@@ -186,10 +231,16 @@ void GameManager::FreezeRunners(bool frozen) {
 }
 
 void GameManager::Move(bool isEnable, float speed, float enableTime) {
-    Invoke("Move", enableTime, [this, isEnable, speed] {
+    const int serial = pauseSerial;
+    Invoke("Move", enableTime, [this, isEnable, speed, serial] {
         // A step left over from a recovery or a resume must not restart a lost run.
         if (isEnable && isGameOver) {
             Log("GameManager: игра окончена, отложенный запуск конвейера пропущен");
+            return;
+        }
+        // Nor a paused one: the resumption of the pause taken since brings the belt back.
+        if (isEnable && (isPaused || Stale(serial))) {
+            Log("GameManager: пауза, отложенный запуск конвейера пропущен");
             return;
         }
         Show(spawnController, isEnable);
@@ -198,13 +249,39 @@ void GameManager::Move(bool isEnable, float speed, float enableTime) {
     });
 }
 
+std::string GameManager::RefusalState() const {
+    if (isGameOver) return "over";
+    if (isPaused) return "paused";
+    if (isPauseFlag) return "resuming";
+    if (isHeartAnim) return "recovering";
+    if (isRestarting) return "restarting";
+    return {};
+}
+
+void GameManager::RecordFatal(FatalOutcome outcome, const std::string& state) {
+    FatalEvent e;
+    e.scene = sceneName;
+    e.time = runtime().unscaledTimeExact();
+    e.outcome = outcome;
+    e.state = state;
+    e.score = ScoreController::Instance ? ScoreController::Instance->RunScore() : 0;
+    RunRecord::Get().Add(std::move(e));
+}
+
 void GameManager::ActivateHeart() {
-    // Callers may report the loss more than once; the first one decides.
-    if (isGameOver) {
-        Log("GameManager: игра уже окончена, повторное событие проигрыша пропущено");
+    // Callers may report the loss more than once; the first one decides. A run that is
+    // not in play (the belt stands still) cannot be lost.
+    const std::string refusal = RefusalState();
+    if (!refusal.empty()) {
+        if (refusal == "over")
+            Log("GameManager: игра уже окончена, повторное событие проигрыша пропущено");
+        else
+            Log("GameManager: событие проигрыша отклонено (" + refusal + ")");
+        RecordFatal(FatalOutcome::Refused, refusal);
         return;
     }
     if (isAddHeart) {
+        RecordFatal(FatalOutcome::HeartSpent);
         isHeartAnim = true;
         Invoke("StopToolAnim", kToolFreezeDelay, [this] { StopToolAnim(); });
         if (TimeController::Instance) TimeController::Instance->isLerp = false;
@@ -216,7 +293,8 @@ void GameManager::ActivateHeart() {
         Invoke("DesibleBigHeart", kBigHeartTime, [this] { DesibleBigHeart(); });
         return;
     }
-    if (sceneName != "Level_6") Trigger(cameraAnim, "IsBeside");
+    RecordFatal(FatalOutcome::RunLost);
+    if (!scenes::IsCockroach(sceneName)) Trigger(cameraAnim, "IsBeside");
     GameOver();
     if (TimeController::Instance) TimeController::Instance->isLerp = false;
     Invoke("StopToolAnim", animStopTime, [this] { StopToolAnim(); });
@@ -232,7 +310,7 @@ void GameManager::GameOver() {
     backTapCount = 1;
     Move(false, 0, 0);
     Invoke("CameraMoveUp", 1.0f, [this] { CameraMoveUp(); });
-    if (sceneName == "Level_6") FreezeRunners(true);
+    if (scenes::IsCockroach(sceneName)) FreezeRunners(true);
 }
 
 void GameManager::CameraMoveUp() {
@@ -272,8 +350,9 @@ void GameManager::Continue() {
     }
     stars.MinusStars();
     backTapCount = 0;
+    isRestarting = true;
 
-    if (sceneName == "Level_4") {
+    if (scenes::IsSaw(sceneName)) {
         for (GameObject* o : runtime().FindGameObjectsWithTag("Stump")) runtime().Destroy(o);
         if (!fullLog.empty()) {
             if (!runtime().Instantiate(fullLog, {0, 1.85f, -3.5f}, Quaternion::Euler({90, 0, 0})))
@@ -286,7 +365,7 @@ void GameManager::Continue() {
         else
             Log("GameManager: в Level_4 нет goIndecator");
         isGameOver = false;
-    } else if (sceneName == "Level_6") {
+    } else if (scenes::IsCockroach(sceneName)) {
         for (GameObject* o : runtime().FindGameObjectsWithTag("Cockroach")) runtime().Destroy(o);
         if (GameObject* broken = runtime().FindWithTag("Broken")) broken->SetActive(false);
         isGameOver = false;
@@ -299,7 +378,7 @@ void GameManager::Continue() {
         Invoke("EnableKickButton", kHeartReturn, [this] { EnableKickButton(); });
         return;
     } else {
-        if (sceneName == "Level_7")
+        if (scenes::IsGun(sceneName))
             for (GameObject* o : runtime().FindGameObjectsWithTag("Rock")) runtime().Destroy(o);
         isGameOver = false;
         Invoke("StopToolAnim", kToolFreezeDelay, [this] { StopToolAnim(); });
@@ -321,16 +400,21 @@ void GameManager::Continue() {
 }
 
 void GameManager::DesibleBigHeart() {
+    // A recovery or restart that a pause interrupted ends with the pause's grace.
+    if (isPaused || isPauseFlag) {
+        recoveryEndHeld = true;
+        return;
+    }
     if (bigHeart && bigHeart->activeSelf()) bigHeart->SetActive(false);
     if (toolController) {
         Show(toolController->woodBeside, false);
         if (toolAnim) toolAnim->speed = 1;
     }
     // The gun has no hand-tool resolver either, and would stay frozen after a recovery.
-    if ((sceneName == "Level_6" || sceneName == "Level_7") && toolAnim) toolAnim->speed = 1;
+    if ((scenes::IsCockroach(sceneName) || scenes::IsGun(sceneName)) && toolAnim) toolAnim->speed = 1;
     for (auto& s : starsInGame) Show(s, true);
     isHeartAnim = false;
-    if (sceneName == "Level_4" || sceneName == "Level_6") return;
+    if (scenes::IsSaw(sceneName) || scenes::IsCockroach(sceneName)) return;
     for (GameObject* o : runtime().FindGameObjectsWithTag(currentItemTag)) {
         Transform* parent = o->transform().parent();
         if (!parent) continue;
@@ -339,9 +423,20 @@ void GameManager::DesibleBigHeart() {
     }
 }
 
-void GameManager::EnableKickButton() { Show(kickButton, true); }
+void GameManager::EnableKickButton() {
+    // The continue's restart ends here, paused or not.
+    isRestarting = false;
+    // Paused or resuming: the button comes back with the end of the grace.
+    if (isPaused || isPauseFlag) return;
+    Show(kickButton, true);
+}
 
 void GameManager::StopToolAnim() {
+    // Paused: the freeze is what the resumption gives back.
+    if (toolHeld) {
+        toolSpeedBeforePause = 0;
+        return;
+    }
     if (toolAnim) toolAnim->speed = 0;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/animation.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "run/RunRecord.h"
 
 namespace bs {
 
@@ -65,7 +66,8 @@ public:
     void EnableHeart(bool state);
     void GameOver();
     // Timed step: after enableTime seconds of game time the spawner and uiPanel take
-    // isEnable and the belt takes speed. Never cancelled.
+    // isEnable and the belt takes speed. A pending switch-on does nothing once the run
+    // is over or was paused after it was set (the resumption starts its own).
     void Move(bool isEnable, float speed, float enableTime);
     void CameraMoveUp();
     void DesibleBigHeart();
@@ -82,8 +84,22 @@ private:
     // Level_6: the cockroaches, stars and clocks stand still while paused or over.
     void FreezeRunners(bool frozen);
     bool TutorialRunning() const;
+    // The run state that refuses a fatal event ("paused", "recovering", "restarting",
+    // "resuming", "over"); empty in play.
+    std::string RefusalState() const;
+    void RecordFatal(FatalOutcome outcome, const std::string& state = {});
+    // While paused and through the resume grace the tool's animator stands still; the
+    // end of the grace gives back the speed the run's own rules left it at.
+    void HoldTool(bool held);
+    // Set before the latest pause: that pause's resumption brings its own.
+    bool Stale(int serial) const { return serial != pauseSerial; }
 
     int backTapCount = 0;
+    int pauseSerial = 0;            // pauses taken in this run
+    bool toolHeld = false;          // the pause holds the tool's animator
+    float toolSpeedBeforePause = 1;
+    bool recoveryEndHeld = false;   // the end of a recovery or restart came due in a pause
+    bool isRestarting = false;      // a paid continue's belt has not come back yet
 };
 
 }  // namespace bs

@@ -51,6 +51,8 @@ public:
 
 private:
     Routine DestroyRing(Ref<GameObject> piece);
+    void EndCycleAfter(float delay);
+    bool CycleHeld() const;
     void Press();
     void GlideBack();
     void Warn();
@@ -61,6 +63,7 @@ private:
     // A cycle whose blow already went wrong: a held heart must not be lost again by the
     // frames that follow in the same press.
     bool missed = false;
+    float cyclePlayed = 0;  // seconds of this cycle outside pauses and resume graces
 };
 
 }  // namespace bs
