@@ -9,6 +9,7 @@
 #include "run/StarController.h"
 #include "run/TimeController.h"
 #include "services/SoundController.h"
+#include "tools/Layers.h"
 #include "tools/ToolController.h"
 
 namespace bs {
@@ -20,9 +21,9 @@ constexpr float kCutContact = 0.7f;
 constexpr float kMissWindow = 0.2f;
 // Float sums of frame times miss 0.9 by a little.
 constexpr float kCycleSlack = 1e-4f;
-constexpr int kRingLayer = 0;
-constexpr int kNeverCarriedLayer = 12;
-constexpr int kRayMask = kAllLayers & ~(1 << kIgnoreRaycastLayer);
+constexpr int kRingLayer = layers::kDefault;
+constexpr int kNeverCarriedLayer = layers::kClearing;
+constexpr int kRayMask = kAllLayers & ~(1 << layers::kIgnoreRaycast);
 
 const Vector3 kDropPosition{1, 2.55f, -0.5f};
 constexpr float kWorkHeight = 1.8f;

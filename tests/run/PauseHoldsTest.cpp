@@ -25,6 +25,7 @@
 #include "tools/SawController.h"
 #include "tools/SneakerMoveController.h"
 #include "tools/Layers.h"
+#include "tools/RingController.h"
 #include "tools/ToolController.h"
 
 namespace bs::test {
@@ -298,6 +299,40 @@ TEST_F(PauseHolds, FocusLossOnAFreshInstallPausesEveryModeButATutorialUnderWay) 
         EXPECT_EQ(rt().Find("PausePanel") != nullptr, row.paused);
         EXPECT_EQ(rt().physicsHeld(), row.paused);
     }
+}
+
+}  // namespace
+}  // namespace bs::test
+
+namespace bs::test {
+namespace {
+
+// A ring dropped on the log just before the pause has not yet met the log: it must still
+// take its log once the run goes on.
+TEST_F(PauseHolds, ARingDroppedJustBeforeThePauseStillRidesItsLog) {
+    Boot(11);
+    StartIn("Level_4");
+    Ref<GameObject> ring;
+    auto dropped = [&] {
+        for (RingController* r : rt().FindObjectsOfType<RingController>())
+            if (!r->transform().parent()) ring = &r->gameObject();
+        return static_cast<bool>(ring);
+    };
+    ASSERT_TRUE(PlayUntil(dropped, 600));
+    // The click of a press begun earlier lands at the start of the next frame.
+    Button* pause = rt().Find("PauseButton")->GetComponent<Button>();
+    pause->Press();
+    pause->Release(true);
+    ASSERT_TRUE(gm->isPaused);
+    Advance(2.0f);
+    EXPECT_FALSE(ring->transform().parent()) << "nothing happens while paused";
+    Click("ResumeButton");
+    while (gm->isPauseFlag) Play(1);
+    Play(10);
+    ASSERT_TRUE(ring);
+    Transform* log = ring->transform().parent();
+    ASSERT_NE(log, nullptr) << "the ring rides a log";
+    EXPECT_EQ(log->gameObject().layer, layers::kLog);
 }
 
 }  // namespace
