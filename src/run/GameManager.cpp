@@ -198,13 +198,33 @@ void GameManager::Move(bool isEnable, float speed, float enableTime) {
     });
 }
 
-void GameManager::ActivateHeart() {
+std::string GameManager::RefusalState() const {
     // Callers may report the loss more than once; the first one decides.
-    if (isGameOver) {
-        Log("GameManager: игра уже окончена, повторное событие проигрыша пропущено");
+    if (isGameOver) return "over";
+    return {};
+}
+
+void GameManager::Record(LossCause cause, FatalOutcome outcome, std::string state) {
+    FatalEvent e;
+    e.scene = sceneName;
+    e.time = runtime().unscaledTimeExact();
+    e.cause = cause;
+    e.outcome = outcome;
+    e.state = std::move(state);
+    e.score = ScoreController::Instance ? ScoreController::Instance->RunScore() : 0;
+    RunRecord::Get().Add(std::move(e));
+}
+
+void GameManager::ActivateHeart() { ActivateHeart(LossCause::Unknown); }
+
+void GameManager::ActivateHeart(LossCause cause) {
+    if (std::string state = RefusalState(); !state.empty()) {
+        Log(std::string("GameManager: событие проигрыша ") + LossCauseName(cause) + " отклонено (" + state + ")");
+        Record(cause, FatalOutcome::Refused, std::move(state));
         return;
     }
     if (isAddHeart) {
+        Record(cause, FatalOutcome::HeartSpent);
         isHeartAnim = true;
         Invoke("StopToolAnim", kToolFreezeDelay, [this] { StopToolAnim(); });
         if (TimeController::Instance) TimeController::Instance->isLerp = false;
@@ -216,6 +236,7 @@ void GameManager::ActivateHeart() {
         Invoke("DesibleBigHeart", kBigHeartTime, [this] { DesibleBigHeart(); });
         return;
     }
+    Record(cause, FatalOutcome::RunLost);
     if (sceneName != "Level_6") Trigger(cameraAnim, "IsBeside");
     GameOver();
     if (TimeController::Instance) TimeController::Instance->isLerp = false;

@@ -89,7 +89,7 @@ void DestroyController::BulletHit(GameObject& bullet) {
         if (sound) sound->PlayAudio(sound->centerBonusSound);
     } else if (tag == "Dynamite") {
         if (gm)
-            gm->ActivateHeart();
+            gm->ActivateHeart(LossCause::ShotDynamite);
         else
             Log("DestroyController: нет GameManager, взрыв без последствий");
         if (sound) sound->PlayAudio(sound->explosionSound);

@@ -87,7 +87,7 @@ void SawController::Press() {
         } else if (met.layer == kRingLayer && met.CompareTag("DynamiteRing")) {
             Show(explosonParticle, true);
             runtime().Destroy(&met);
-            BlowOnTheConveyor();
+            BlowOnTheConveyor(LossCause::SawOnDynamite);
             Invoke("DisableFX", 1.5f, [this] { DisableFX(); });
             Play(&SoundController::explosionSound);
             missed = true;
@@ -270,10 +270,10 @@ void SawController::EndCuting() {
     isLerp = true;
 }
 
-void SawController::BlowOnTheConveyor() {
+void SawController::BlowOnTheConveyor(LossCause cause) {
     if (cameraAnim) cameraAnim->SetTrigger("IsBeside");
     if (GameManager* gm = GameManager::Instance.get())
-        gm->ActivateHeart();
+        gm->ActivateHeart(cause);
     else
         Log("SawController: нет GameManager, промах не засчитан");
     Play(&SoundController::stumpSound);

@@ -61,8 +61,8 @@ GameManager* Run() {
     return GameManager::Instance.get();
 }
 
-void ActivateHeart() {
-    if (auto* gm = Run()) gm->ActivateHeart();
+void ActivateHeart(LossCause cause) {
+    if (auto* gm = Run()) gm->ActivateHeart(cause);
 }
 
 }  // namespace
@@ -130,7 +130,7 @@ void ToolUser::ActOnTag(GameObject& struck) {
     } else if (tag == "Dynamite") {
         runtime().Destroy(&struck);
         BlowOnTheDynamite();
-        ActivateHeart();
+        ActivateHeart(LossCause::StruckDynamite);
     } else if (tag == "Stump") {
         materialIndex = 0;
         AddPoint();
@@ -138,7 +138,7 @@ void ToolUser::ActOnTag(GameObject& struck) {
         if (InScene("Level_1")) PlayFamily(&SoundController::chopSoungs);
         AddStar();
     } else if (tag == "Splinter") {
-        BlowOnTheConveyor();
+        BlowOnTheConveyor(LossCause::StrikeOnSplinter);
     } else if (tag == "Heart") {
         if (!InScene("Level_1")) CrushAndPush(struck);
         materialIndex = 1;
@@ -191,7 +191,7 @@ void ToolUser::CrushAndPush(GameObject& struck) {
         Log("ToolUser: нет toolController, толчка не будет");
 }
 
-void ToolUser::BlowOnTheConveyor() {
+void ToolUser::BlowOnTheConveyor(LossCause cause) {
     auto* gm = Run();
     if (woodBeside && !(gm && gm->isGameOverZone)) woodBeside->SetActive(true);
     if (InScene("Level_1"))
@@ -200,7 +200,7 @@ void ToolUser::BlowOnTheConveyor() {
         Play(&SoundController::besidePickerSound);
     else
         Play(&SoundController::stumpSound);
-    if (gm) gm->ActivateHeart();
+    if (gm) gm->ActivateHeart(cause);
 }
 
 void ToolUser::BlowOnTheDynamite() {

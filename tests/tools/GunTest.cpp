@@ -11,6 +11,7 @@
 #include "platform/physics.h"
 #include "run/GameManager.h"
 #include "run/LogCapture.h"
+#include "run/RunRecord.h"
 #include "run/ScoreController.h"
 #include "run/StarController.h"
 #include "services/StoredKeys.h"
@@ -179,6 +180,9 @@ TEST_F(Gun, ABulletOnDynamiteIsTheFatalEventAndStillScores) {
         EXPECT_EQ(ScoreController::Instance->RunScore(), 1);
         EXPECT_EQ(StarController::Instance->starValueInSession, 1);
         EXPECT_EQ(CountFrom(Heard(), "explosionSound"), 1);
+        EXPECT_EQ(RunRecord::Get().Count(LossCause::ShotDynamite,
+                                         row.heartHeld ? FatalOutcome::HeartSpent : FatalOutcome::RunLost),
+                  1);
     }
 }
 
