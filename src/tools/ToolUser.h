@@ -2,6 +2,7 @@
 // The hand-tool strike resolver on the tool's striking point: one ray per strike
 // request, consequences by the tag met and the mode scene, and the axe split.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/animation.h"
@@ -53,7 +54,7 @@ private:
     void AxeSplit(GameObject& struck);
     void ShowFx(const Ref<GameObject>& fx);
     void DisableFXAfter(float delay);
-    bool InScene(const char* name) const;
+    bool InScene(std::string_view name) const;
 };
 
 }  // namespace bs
