@@ -250,6 +250,8 @@ void GameManager::Move(bool isEnable, float speed, float enableTime) {
 }
 
 std::string GameManager::RefusalState() const {
+    // Callers may report the loss more than once; the first one decides. A run that is
+    // not in play (the belt stands still) cannot be lost either.
     if (isGameOver) return "over";
     if (isPaused) return "paused";
     if (isPauseFlag) return "resuming";
@@ -258,30 +260,27 @@ std::string GameManager::RefusalState() const {
     return {};
 }
 
-void GameManager::RecordFatal(FatalOutcome outcome, const std::string& state) {
+void GameManager::Record(LossCause cause, FatalOutcome outcome, std::string state) {
     FatalEvent e;
     e.scene = sceneName;
     e.time = runtime().unscaledTimeExact();
+    e.cause = cause;
     e.outcome = outcome;
-    e.state = state;
+    e.state = std::move(state);
     e.score = ScoreController::Instance ? ScoreController::Instance->RunScore() : 0;
     RunRecord::Get().Add(std::move(e));
 }
 
-void GameManager::ActivateHeart() {
-    // Callers may report the loss more than once; the first one decides. A run that is
-    // not in play (the belt stands still) cannot be lost.
-    const std::string refusal = RefusalState();
-    if (!refusal.empty()) {
-        if (refusal == "over")
-            Log("GameManager: игра уже окончена, повторное событие проигрыша пропущено");
-        else
-            Log("GameManager: событие проигрыша отклонено (" + refusal + ")");
-        RecordFatal(FatalOutcome::Refused, refusal);
+void GameManager::ActivateHeart() { ActivateHeart(LossCause::Unknown); }
+
+void GameManager::ActivateHeart(LossCause cause) {
+    if (std::string state = RefusalState(); !state.empty()) {
+        Log(std::string("GameManager: событие проигрыша ") + LossCauseName(cause) + " отклонено (" + state + ")");
+        Record(cause, FatalOutcome::Refused, std::move(state));
         return;
     }
     if (isAddHeart) {
-        RecordFatal(FatalOutcome::HeartSpent);
+        Record(cause, FatalOutcome::HeartSpent);
         isHeartAnim = true;
         Invoke("StopToolAnim", kToolFreezeDelay, [this] { StopToolAnim(); });
         if (TimeController::Instance) TimeController::Instance->isLerp = false;
@@ -293,7 +292,7 @@ void GameManager::ActivateHeart() {
         Invoke("DesibleBigHeart", kBigHeartTime, [this] { DesibleBigHeart(); });
         return;
     }
-    RecordFatal(FatalOutcome::RunLost);
+    Record(cause, FatalOutcome::RunLost);
     if (!scenes::IsCockroach(sceneName)) Trigger(cameraAnim, "IsBeside");
     GameOver();
     if (TimeController::Instance) TimeController::Instance->isLerp = false;
@@ -338,13 +337,10 @@ void GameManager::Continue() {
     StarController& stars = *StarController::Instance;
     if (stars.allStarValue < stars.ContinuePrice()) {
         for (auto& a : noMoneyAnim) Trigger(a, "NoMoney");
-        if (auto* store = runtime().FindObjectOfType<StorePanelController>()) {
-            store->OpenStarsStoreButton();
-            Show(store->starStore, true);
-            if (store->swipeController) store->swipeController->SetEnabled(false);
-        } else {
+        if (auto* store = runtime().FindObjectOfType<StorePanelController>())
+            store->OpenStarStore();
+        else
             Log("GameManager: нет StorePanelController, магазин звёзд не открыт");
-        }
         if (SoundController::Instance) SoundController::Instance->PlayAudio(SoundController::Instance->errorSound);
         return;
     }

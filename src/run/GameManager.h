@@ -61,8 +61,10 @@ public:
 
     void Pause();
     void Continue();
-    // The fatal event: spends the held heart, or ends the run.
+    // The fatal event: spends the held heart, or ends the run. Every event is recorded
+    // with its cause; the plain form is scene content's, whose cause is unknown.
     void ActivateHeart();
+    void ActivateHeart(LossCause cause);
     void EnableHeart(bool state);
     void GameOver();
     // Timed step: after enableTime seconds of game time the spawner and uiPanel take
@@ -84,10 +86,10 @@ private:
     // Level_6: the cockroaches, stars and clocks stand still while paused or over.
     void FreezeRunners(bool frozen);
     bool TutorialRunning() const;
-    // The run state that refuses a fatal event ("paused", "recovering", "restarting",
-    // "resuming", "over"); empty in play.
+    // The run state that refuses a fatal event ("over", "paused", "resuming",
+    // "recovering", "restarting"), or empty when one is taken now.
     std::string RefusalState() const;
-    void RecordFatal(FatalOutcome outcome, const std::string& state = {});
+    void Record(LossCause cause, FatalOutcome outcome, std::string state = {});
     // While paused and through the resume grace the tool's animator stands still; the
     // end of the grace gives back the speed the run's own rules left it at.
     void HoldTool(bool held);
