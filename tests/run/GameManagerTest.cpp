@@ -575,6 +575,7 @@ TEST_F(Run, PauseHoldsTheToolAndThePhysicsAndResumingGivesBackTheToolsOwnSpeed) 
     gm->Pause();
     EXPECT_FLOAT_EQ(tool->speed, 0.0f);
     EXPECT_TRUE(rt().physicsHeld());
+    EXPECT_FLOAT_EQ(rt().time.timeScale, 1.0f) << "the clock is left alone";
     gm->Pause();
     Advance(0.9f);
     EXPECT_FLOAT_EQ(tool->speed, 0.0f) << "held through the grace";
