@@ -97,8 +97,12 @@ void QRT_LeaderBoard::PostScoreOnLeaderBoard(int q, int z, const std::string& na
         if (self) self->loginSuccessful = true;
         GameServices* later = rt->gameServices();
         if (!later) return;
-        later->ReportScore(board, score, FirstAnswerOnly("отправку счёта", [](bool) {
-            Log("---- 2 -- LeaderBord ------> succes");
+        later->ReportScore(board, score, FirstAnswerOnly("отправку счёта", [board, score](bool ok) {
+            if (ok)
+                Log("---- 2 -- LeaderBord ------> succes");
+            else
+                Log("---- 2 -- LeaderBord ------> отправка счёта " + std::to_string(score) + " в \"" + board +
+                    "\" отклонена");
         }));
     }));
 }
