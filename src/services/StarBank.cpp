@@ -56,7 +56,8 @@ int32_t SoundBalance(Settings& s) {
     if (const int32_t i = s.GetInt(keys::kStar, 0); i == s.GetInt(keys::kStar, -1)) {
         if (i >= 0) return i;
         was = std::to_string(i);
-    } else if (const float f = s.GetFloat(keys::kStar, 0.0f); f == s.GetFloat(keys::kStar, 1.0f)) {
+    } else if (const float f = s.GetFloat(keys::kStar, 0.0f), g = s.GetFloat(keys::kStar, 1.0f);
+               f == g || (std::isnan(f) && std::isnan(g))) {
         was = std::to_string(f) + " (дробное)";
         sound = ClampBalance(f);
     } else {

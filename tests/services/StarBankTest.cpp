@@ -30,21 +30,21 @@ TEST_F(Ledger, AStoredBalanceOutOfRangeOpensOnTheNearestSoundOne) {
         const char* what;
         std::optional<SettingValue> stored;  // none: no key
         int opening;
-        bool logged;
+        const char* logged;  // what the log line says was stored; null: no line
     } cases[] = {
-        {"no key", std::nullopt, 0, false},
-        {"a balance", int32_t{40}, 40, false},
-        {"zero", int32_t{0}, 0, false},
-        {"a negative balance", int32_t{-5}, 0, true},
-        {"the lowest integer", int32_t{INT_MIN}, 0, true},
-        {"a float keeps its whole stars", 120.7f, 120, true},
-        {"a negative float", -3.5f, 0, true},
-        {"a float beyond an int", 1e12f, INT_MAX, true},
-        {"not a number", std::numeric_limits<float>::quiet_NaN(), 0, true},
-        {"a text holding a number", std::string("85"), 85, true},
-        {"a text beyond an int", std::string("99999999999999999999"), INT_MAX, true},
-        {"a text that is no number", std::string("abc"), 0, true},
-        {"an empty text", std::string(), 0, true},
+        {"no key", std::nullopt, 0, nullptr},
+        {"a balance", int32_t{40}, 40, nullptr},
+        {"zero", int32_t{0}, 0, nullptr},
+        {"a negative balance", int32_t{-5}, 0, "= -5 "},
+        {"the lowest integer", int32_t{INT_MIN}, 0, "= -2147483648 "},
+        {"a float keeps its whole stars", 120.7f, 120, "(дробное)"},
+        {"a negative float", -3.5f, 0, "(дробное)"},
+        {"a float beyond an int", 1e12f, INT_MAX, "(дробное)"},
+        {"not a number", std::numeric_limits<float>::quiet_NaN(), 0, "(дробное)"},
+        {"a text holding a number", std::string("85"), 85, "\"85\" (строка)"},
+        {"a text beyond an int", std::string("99999999999999999999"), INT_MAX, "(строка)"},
+        {"a text that is no number", std::string("abc"), 0, "\"abc\" (строка)"},
+        {"an empty text", std::string(), 0, "\"\" (строка)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -63,6 +63,9 @@ TEST_F(Ledger, AStoredBalanceOutOfRangeOpensOnTheNearestSoundOne) {
         EXPECT_EQ(StarBank::Balance(rt()), c.opening);
         EXPECT_EQ(StarBank::Get().opening, c.opening);
         EXPECT_EQ(log.RecentCount("StarBank: сохранённый баланс \"Star\""), c.logged ? 1 : 0);
+        if (c.logged) {
+            EXPECT_EQ(log.RecentCount(c.logged), 1);
+        }
         EXPECT_EQ(prefs().HasKey(keys::kStar), c.stored.has_value());
         EXPECT_TRUE(StarBank::Balanced(rt()));
 
