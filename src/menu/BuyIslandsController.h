@@ -34,6 +34,8 @@ public:
     void NoMoney();
     // `flow` tells the ledger why: a credit, or the larger off-device total paid back.
     void AddStarsButton(int startValue, StarFlow flow = StarFlow::Credited);
+    // Run when a bought island's unlock animation ends: the page shows its play button again.
+    void ShowPlayButton();
 
     const std::vector<int>& owned() const { return billingList; }
 
