@@ -42,10 +42,8 @@ bool ParseBool(std::string_view arg) { return arg == "true" || arg == "True" || 
 void GameManager::Awake() {
     Instance = this;
     Settings& s = runtime().settings();
-    // Summed wide: the two parts may hold anything the store was given.
-    int64_t best = static_cast<int64_t>(s.GetInt(keys::BestScoreA(sceneName))) +
-                   static_cast<int64_t>(s.GetInt(keys::BestScoreB(sceneName)));
-    if (best > 0) s.SetInt(keys::Tutorial(sceneName), 1);
+    // The score keeper migrates an old best only when it starts; the mark sees it now.
+    if (ScoreController::StoredBest(s, sceneName) > 0) s.SetInt(keys::Tutorial(sceneName), 1);
 
     DefineOperation("Pause", [this](std::string_view) { Pause(); });
     DefineOperation("Continue", [this](std::string_view) { Continue(); });
