@@ -24,6 +24,9 @@ public:
     virtual ~ModePlayer() = default;
     // Called once before every frame of a running, unpaused run.
     virtual AutoAction Decide(Runtime& rt) = 0;
+    // Called once before every frame, whatever the run's state: what it must see of
+    // every frame to judge motion.
+    virtual void Watch(Runtime&) {}
 };
 
 std::unique_ptr<ModePlayer> MakeSawPlayer();      // "Level_4"

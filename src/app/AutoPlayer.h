@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/AutoModes.h"
+#include "app/AutoTiming.h"
 
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -35,6 +36,7 @@ private:
     InputSample input_;
     std::string playerScene_;
     std::unique_ptr<ModePlayer> player_;
+    BeltWatch belt_;
     int64_t cooldownUntil_ = 0;  // frame before which no menu button is pressed
     int swings_ = 0;
 };

@@ -65,10 +65,12 @@ AnimatorControllerPtr PerfectPop() {
 
 
 void BuildBelt(Runtime& rt) {
-    GameObject* ground = Shape(rt, "Ground", Mesh::Box({30, 0.2f, 40}), "ground", nullptr, {0, -0.1f, 0});
-    ground->AddComponent<BoxCollider>()->size = {30, 0.2f, 40};
+    // The belt's segments reach 1.5 lengths either side at most.
+    const float reach = 3 * kSegmentLength;
+    GameObject* ground = Shape(rt, "Ground", Mesh::Box({30, 0.2f, reach + 6}), "ground", nullptr, {0, -0.1f, 0});
+    ground->AddComponent<BoxCollider>()->size = {30, 0.2f, reach + 6};
     ground->AddComponent<GroundController>();
-    Shape(rt, "BeltFrame", Mesh::Box({2.5f, 0.75f, 22}), "beltFrame", nullptr, {0, 0.42f, 0});
+    Shape(rt, "BeltFrame", Mesh::Box({2.5f, 0.75f, reach}), "beltFrame", nullptr, {0, 0.42f, 0});
 
     GameObject* restart = Empty(rt, "RestartPos", nullptr, {0, kBeltTop - 0.1f, 0});
     for (int i = 0; i < 2; ++i) {
@@ -82,7 +84,8 @@ void BuildBelt(Runtime& rt) {
         rb->isKinematic = true;
         rb->useGravity = false;
         // Slats, so the motion shows.
-        for (int s = 0; s < 8; ++s)
+        const int slats = static_cast<int>(kSegmentLength / 1.5f);
+        for (int s = 0; s < slats; ++s)
             Shape(rt, "Slat" + std::to_string(s), Mesh::Box({2.2f, 0.02f, 0.12f}), "darkSteel", seg,
                   {0, 0.105f, -kSegmentLength * 0.5f + 0.75f + 1.5f * static_cast<float>(s)});
         auto* move = seg->AddComponent<ConveyorMoveController>();

@@ -24,7 +24,10 @@ namespace run_scene {
 // clearing strip on layer 12 at z = 5.6 removes whatever rode past.
 inline constexpr float kBeltTop = 1.0f;
 inline constexpr float kSpawnZ = -5.5f;
-inline constexpr float kSegmentLength = 12.0f;
+// Each of the two segments reaches half its length behind its centre, and the rear one's
+// centre never passes z = 0: the belt always reaches back to z = -9, beyond where slow
+// motion drops items (2 further out, z = -7.5) and the dishes' waffles (z = -6.7).
+inline constexpr float kSegmentLength = 18.0f;
 inline constexpr int kClearingLayer = 12;
 
 inline const Color kWhite{1, 1, 1, 1};
