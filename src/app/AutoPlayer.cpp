@@ -156,13 +156,14 @@ void AutoPlayer::BeforeFrame() {
     if (HandToolSwingWanted() && PressButton("KickButton")) ++swings_;
 }
 
-bool RunAutoplay(Runtime& rt, float seconds) {
+bool RunAutoplay(Runtime& rt, float seconds, const std::function<void()>& afterFrame) {
     AutoPlayer player(rt);
     const auto frames = static_cast<int64_t>(std::ceil(seconds / kFrame - 1e-4f));
     for (int64_t i = 0; i < frames; ++i) {
         player.BeforeFrame();
         rt.SetInput(player.input());
         rt.Frame(kFrame);
+        if (afterFrame) afterFrame();
         if (rt.quitRequested()) return false;
     }
     return true;
