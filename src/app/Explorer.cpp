@@ -499,6 +499,8 @@ void Explorer::ChooseInMode() {
     Runtime& rt = *h_.runtime;
     GameManager* gm = GameManager::Instance.get();
     if (!gm) return Idle(10);
+    // After the back key, a player waits for the menu.
+    if (leaving_ == gm) return Idle(30);
     const bool leaving = rt.time.unscaledTime >= stintEnds_;
     auto tap = [&](const char* name) {
         if (!TapButton(name)) return false;
