@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "run/GameModesController.h"
+#include "run/ModeScenes.h"
 #include "run/ScoreController.h"
 #include "run/StarController.h"
 #include "run/TimeController.h"
@@ -160,7 +161,7 @@ void GameManager::Pause() {
         Move(false, 0, 0);
         backTapCount = 1;
         Show(goIndecator, false);
-        if (sceneName == "Level_6") FreezeRunners(true);
+        if (scenes::IsCockroach(sceneName)) FreezeRunners(true);
     } else {
         isPauseFlag = true;
         Trigger(cameraAnim, "IsDown");
@@ -176,7 +177,7 @@ void GameManager::Pause() {
 void GameManager::ResetPauseFlag() {
     isPauseFlag = false;
     Show(kickButton, true);
-    if (sceneName == "Level_6") FreezeRunners(false);
+    if (scenes::IsCockroach(sceneName)) FreezeRunners(false);
 }
 
 void GameManager::FreezeRunners(bool frozen) {
@@ -198,13 +199,33 @@ void GameManager::Move(bool isEnable, float speed, float enableTime) {
     });
 }
 
-void GameManager::ActivateHeart() {
+std::string GameManager::RefusalState() const {
     // Callers may report the loss more than once; the first one decides.
-    if (isGameOver) {
-        Log("GameManager: игра уже окончена, повторное событие проигрыша пропущено");
+    if (isGameOver) return "over";
+    return {};
+}
+
+void GameManager::Record(LossCause cause, FatalOutcome outcome, std::string state) {
+    FatalEvent e;
+    e.scene = sceneName;
+    e.time = runtime().unscaledTimeExact();
+    e.cause = cause;
+    e.outcome = outcome;
+    e.state = std::move(state);
+    e.score = ScoreController::Instance ? ScoreController::Instance->RunScore() : 0;
+    RunRecord::Get().Add(std::move(e));
+}
+
+void GameManager::ActivateHeart() { ActivateHeart(LossCause::Unknown); }
+
+void GameManager::ActivateHeart(LossCause cause) {
+    if (std::string state = RefusalState(); !state.empty()) {
+        Log(std::string("GameManager: событие проигрыша ") + LossCauseName(cause) + " отклонено (" + state + ")");
+        Record(cause, FatalOutcome::Refused, std::move(state));
         return;
     }
     if (isAddHeart) {
+        Record(cause, FatalOutcome::HeartSpent);
         isHeartAnim = true;
         Invoke("StopToolAnim", kToolFreezeDelay, [this] { StopToolAnim(); });
         if (TimeController::Instance) TimeController::Instance->isLerp = false;
@@ -216,7 +237,8 @@ void GameManager::ActivateHeart() {
         Invoke("DesibleBigHeart", kBigHeartTime, [this] { DesibleBigHeart(); });
         return;
     }
-    if (sceneName != "Level_6") Trigger(cameraAnim, "IsBeside");
+    Record(cause, FatalOutcome::RunLost);
+    if (!scenes::IsCockroach(sceneName)) Trigger(cameraAnim, "IsBeside");
     GameOver();
     if (TimeController::Instance) TimeController::Instance->isLerp = false;
     Invoke("StopToolAnim", animStopTime, [this] { StopToolAnim(); });
@@ -232,7 +254,7 @@ void GameManager::GameOver() {
     backTapCount = 1;
     Move(false, 0, 0);
     Invoke("CameraMoveUp", 1.0f, [this] { CameraMoveUp(); });
-    if (sceneName == "Level_6") FreezeRunners(true);
+    if (scenes::IsCockroach(sceneName)) FreezeRunners(true);
 }
 
 void GameManager::CameraMoveUp() {
@@ -260,20 +282,17 @@ void GameManager::Continue() {
     StarController& stars = *StarController::Instance;
     if (stars.allStarValue < stars.ContinuePrice()) {
         for (auto& a : noMoneyAnim) Trigger(a, "NoMoney");
-        if (auto* store = runtime().FindObjectOfType<StorePanelController>()) {
-            store->OpenStarsStoreButton();
-            Show(store->starStore, true);
-            if (store->swipeController) store->swipeController->SetEnabled(false);
-        } else {
+        if (auto* store = runtime().FindObjectOfType<StorePanelController>())
+            store->OpenStarStore();
+        else
             Log("GameManager: нет StorePanelController, магазин звёзд не открыт");
-        }
         if (SoundController::Instance) SoundController::Instance->PlayAudio(SoundController::Instance->errorSound);
         return;
     }
     stars.MinusStars();
     backTapCount = 0;
 
-    if (sceneName == "Level_4") {
+    if (scenes::IsSaw(sceneName)) {
         for (GameObject* o : runtime().FindGameObjectsWithTag("Stump")) runtime().Destroy(o);
         if (!fullLog.empty()) {
             if (!runtime().Instantiate(fullLog, {0, 1.85f, -3.5f}, Quaternion::Euler({90, 0, 0})))
@@ -286,7 +305,7 @@ void GameManager::Continue() {
         else
             Log("GameManager: в Level_4 нет goIndecator");
         isGameOver = false;
-    } else if (sceneName == "Level_6") {
+    } else if (scenes::IsCockroach(sceneName)) {
         for (GameObject* o : runtime().FindGameObjectsWithTag("Cockroach")) runtime().Destroy(o);
         if (GameObject* broken = runtime().FindWithTag("Broken")) broken->SetActive(false);
         isGameOver = false;
@@ -299,7 +318,7 @@ void GameManager::Continue() {
         Invoke("EnableKickButton", kHeartReturn, [this] { EnableKickButton(); });
         return;
     } else {
-        if (sceneName == "Level_7")
+        if (scenes::IsGun(sceneName))
             for (GameObject* o : runtime().FindGameObjectsWithTag("Rock")) runtime().Destroy(o);
         isGameOver = false;
         Invoke("StopToolAnim", kToolFreezeDelay, [this] { StopToolAnim(); });
@@ -327,10 +346,10 @@ void GameManager::DesibleBigHeart() {
         if (toolAnim) toolAnim->speed = 1;
     }
     // The gun has no hand-tool resolver either, and would stay frozen after a recovery.
-    if ((sceneName == "Level_6" || sceneName == "Level_7") && toolAnim) toolAnim->speed = 1;
+    if ((scenes::IsCockroach(sceneName) || scenes::IsGun(sceneName)) && toolAnim) toolAnim->speed = 1;
     for (auto& s : starsInGame) Show(s, true);
     isHeartAnim = false;
-    if (sceneName == "Level_4" || sceneName == "Level_6") return;
+    if (scenes::IsSaw(sceneName) || scenes::IsCockroach(sceneName)) return;
     for (GameObject* o : runtime().FindGameObjectsWithTag(currentItemTag)) {
         Transform* parent = o->transform().parent();
         if (!parent) continue;

@@ -8,6 +8,7 @@
 #include "platform/animation.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "run/RunRecord.h"
 
 namespace bs {
 
@@ -60,8 +61,10 @@ public:
 
     void Pause();
     void Continue();
-    // The fatal event: spends the held heart, or ends the run.
+    // The fatal event: spends the held heart, or ends the run. Every event is recorded
+    // with its cause; the plain form is scene content's, whose cause is unknown.
     void ActivateHeart();
+    void ActivateHeart(LossCause cause);
     void EnableHeart(bool state);
     void GameOver();
     // Timed step: after enableTime seconds of game time the spawner and uiPanel take
@@ -82,6 +85,9 @@ private:
     // Level_6: the cockroaches, stars and clocks stand still while paused or over.
     void FreezeRunners(bool frozen);
     bool TutorialRunning() const;
+    // The run state that refuses a fatal event, or empty when one is taken now.
+    std::string RefusalState() const;
+    void Record(LossCause cause, FatalOutcome outcome, std::string state = {});
 
     int backTapCount = 0;
 };

@@ -10,12 +10,12 @@
 #include "run/StarController.h"
 #include "run/TimeController.h"
 #include "services/SoundController.h"
+#include "tools/Layers.h"
 
 namespace bs {
 
 namespace {
 
-constexpr int kClearingLayer = 12;
 constexpr float kBulletForceShiftX = 0.2f;
 
 // Melon-like templates share one wet sound.
@@ -41,7 +41,7 @@ void DestroyController::OnCollisionEnter(const Collision& collision) {
 
 void DestroyController::OnTriggerEnter(Collider& other) {
     GameObject& o = other.gameObject();
-    if (o.layer == kClearingLayer) runtime().Destroy(&gameObject());
+    if (o.layer == layers::kClearing) runtime().Destroy(&gameObject());
     // Bullets entering in the same step as the one that broke the item find its
     // collider already off: an item breaks and scores once.
     if (o.CompareTag("Bullet") && !(fullCupCollide && !fullCupCollide->enabled())) BulletHit(o);
@@ -89,7 +89,7 @@ void DestroyController::BulletHit(GameObject& bullet) {
         if (sound) sound->PlayAudio(sound->centerBonusSound);
     } else if (tag == "Dynamite") {
         if (gm)
-            gm->ActivateHeart();
+            gm->ActivateHeart(LossCause::ShotDynamite);
         else
             Log("DestroyController: нет GameManager, взрыв без последствий");
         if (sound) sound->PlayAudio(sound->explosionSound);

@@ -9,6 +9,7 @@
 #include "run/StarController.h"
 #include "run/TimeController.h"
 #include "services/SoundController.h"
+#include "tools/Layers.h"
 #include "tools/ToolController.h"
 
 namespace bs {
@@ -18,8 +19,6 @@ namespace {
 constexpr float kCycle = 0.9f;
 constexpr float kCutContact = 0.7f;
 constexpr float kMissWindow = 0.2f;
-constexpr int kRingLayer = 0;
-constexpr int kNeverCarriedLayer = 12;
 constexpr int kRayMask = kAllLayers & ~(1 << kIgnoreRaycastLayer);
 
 const Vector3 kDropPosition{1, 2.55f, -0.5f};
@@ -81,13 +80,13 @@ void SawController::Press() {
 
     if (!missed) {
         tempCounter += runtime().time.deltaTime;
-        if (met.layer != kRingLayer && tempCounter < kMissWindow) {
+        if (met.layer != layers::kDefault && tempCounter < kMissWindow) {
             BlowOnTheConveyor();
             missed = true;
-        } else if (met.layer == kRingLayer && met.CompareTag("DynamiteRing")) {
+        } else if (met.layer == layers::kDefault && met.CompareTag("DynamiteRing")) {
             Show(explosonParticle, true);
             runtime().Destroy(&met);
-            BlowOnTheConveyor();
+            BlowOnTheConveyor(LossCause::SawOnDynamite);
             Invoke("DisableFX", 1.5f, [this] { DisableFX(); });
             Play(&SoundController::explosionSound);
             missed = true;
@@ -224,11 +223,11 @@ void SawController::CutTheLog(const RaycastHit& hit) {
         for (const RaycastHit& h : carried) {
             GameObject* o = h.gameObject;
             // The ray starts inside the log that stays; it is not part of the fallen end.
-            if (!o || o == &log || o->layer == kNeverCarriedLayer) continue;
+            if (!o || o == &log || o->layer == layers::kClearing) continue;
             if (h.bodyObject) h.bodyObject->transform().Translate({0, 0, -0.1f}, true);
             o->transform().SetParent(&piece->transform());
             if (auto* rb = o->GetComponent<Rigidbody>()) runtime().Destroy(rb);
-            if (o->layer == kRingLayer) runtime().Destroy(o);
+            if (o->layer == layers::kDefault) runtime().Destroy(o);
         }
     }
     runtime().Destroy(piece, 4);
@@ -270,10 +269,10 @@ void SawController::EndCuting() {
     isLerp = true;
 }
 
-void SawController::BlowOnTheConveyor() {
+void SawController::BlowOnTheConveyor(LossCause cause) {
     if (cameraAnim) cameraAnim->SetTrigger("IsBeside");
     if (GameManager* gm = GameManager::Instance.get())
-        gm->ActivateHeart();
+        gm->ActivateHeart(cause);
     else
         Log("SawController: нет GameManager, промах не засчитан");
     Play(&SoundController::stumpSound);

@@ -9,6 +9,7 @@
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "run/RunRecord.h"
 
 namespace bs {
 
@@ -44,7 +45,8 @@ public:
 
     void CutTheLog(const RaycastHit& hit);
     void EndCuting();
-    void BlowOnTheConveyor();
+    // The saw's miss: the bare log, or a dynamite ring.
+    void BlowOnTheConveyor(LossCause cause = LossCause::SawOnBareLog);
     void DisableFX();
     void BlowOnTheDynamite();
     void BlowOnTheCenter();

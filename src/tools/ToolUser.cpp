@@ -8,11 +8,13 @@
 #include "platform/physics.h"
 #include "platform/runtime.h"
 #include "run/GameManager.h"
+#include "run/ModeScenes.h"
 #include "run/ScoreController.h"
 #include "run/StarController.h"
 #include "run/TimeController.h"
 #include "services/SoundController.h"
 #include "tools/DestroyController.h"
+#include "tools/Layers.h"
 #include "tools/Nail.h"
 #include "tools/ToolController.h"
 
@@ -20,8 +22,6 @@ namespace bs {
 
 namespace {
 
-constexpr int kSplitLayer = 11;
-constexpr int kDrivenNailLayer = 12;
 constexpr float kSplitPieceMass = 3.0f;
 constexpr float kSplitRemoveDelay = 3.0f;
 // The slicer's float arithmetic must not push a cut of exactly 0.4 or 0.6 outside.
@@ -61,8 +61,8 @@ GameManager* Run() {
     return GameManager::Instance.get();
 }
 
-void ActivateHeart() {
-    if (auto* gm = Run()) gm->ActivateHeart();
+void ActivateHeart(LossCause cause) {
+    if (auto* gm = Run()) gm->ActivateHeart(cause);
 }
 
 }  // namespace
@@ -80,7 +80,7 @@ void ToolUser::Fields(FieldVisitor& v) {
     v.Field("currentSceneName", currentSceneName.get());
 }
 
-bool ToolUser::InScene(const char* name) const { return currentSceneName.get() == name; }
+bool ToolUser::InScene(std::string_view name) const { return currentSceneName.get() == name; }
 
 void ToolUser::FixedUpdate() {
     if (!ToolController::isCut) return;
@@ -102,14 +102,14 @@ void ToolUser::Resolve() {
     Ref<GameObject> struck = hit.gameObject;
     ActOnTag(*struck);
     // The tag is read again: a struck nail is "Player" by now and is split all the same.
-    if (InScene("Level_1") && struck && struck->tag != "Dynamite") AxeSplit(*struck);
+    if (InScene(scenes::kAxe) && struck && struck->tag != "Dynamite") AxeSplit(*struck);
 }
 
 void ToolUser::ActOnTag(GameObject& struck) {
     const std::string tag = struck.tag;
     if (tag == "Nail") {
         AddPoint();
-        struck.layer = kDrivenNailLayer;
+        struck.layer = layers::kClearing;
         if (auto* nail = struck.GetComponent<Nail>())
             nail->NailIsDown();
         else
@@ -118,7 +118,7 @@ void ToolUser::ActOnTag(GameObject& struck) {
         PlayFamily(&SoundController::nailsSoungs);
         AddStar();
     } else if (tag == "Star") {
-        if (!InScene("Level_1") && !InScene("Level_6")) CrushAndPush(struck);
+        if (!InScene(scenes::kAxe) && !InScene(scenes::kCockroach)) CrushAndPush(struck);
         Play(&SoundController::centerBonusSound);
         materialIndex = 3;
         AddStar(10);
@@ -130,17 +130,17 @@ void ToolUser::ActOnTag(GameObject& struck) {
     } else if (tag == "Dynamite") {
         runtime().Destroy(&struck);
         BlowOnTheDynamite();
-        ActivateHeart();
+        ActivateHeart(LossCause::StruckDynamite);
     } else if (tag == "Stump") {
         materialIndex = 0;
         AddPoint();
         if (itemFx) itemFx->Play();
-        if (InScene("Level_1")) PlayFamily(&SoundController::chopSoungs);
+        if (InScene(scenes::kAxe)) PlayFamily(&SoundController::chopSoungs);
         AddStar();
     } else if (tag == "Splinter") {
-        BlowOnTheConveyor();
+        BlowOnTheConveyor(LossCause::StrikeOnSplinter);
     } else if (tag == "Heart") {
-        if (!InScene("Level_1")) CrushAndPush(struck);
+        if (!InScene(scenes::kAxe)) CrushAndPush(struck);
         materialIndex = 1;
         ShowFx(heartParticle);
         if (auto* gm = Run()) {
@@ -150,18 +150,18 @@ void ToolUser::ActOnTag(GameObject& struck) {
         DisableFXAfter(1.5f);
         Play(&SoundController::centerBonusSound);
     } else if (tag == "Rock") {
-        if (InScene("Level_2") || InScene("Level_7")) {
+        if (InScene(scenes::kHammer) || InScene(scenes::kGun)) {
             CrushAndPush(struck);
-        } else if (InScene("Level_3")) {
+        } else if (InScene(scenes::kPickaxe)) {
             CrushAndPush(struck);
             PlayFamily(&SoundController::pickersSoungs);
-        } else if (InScene("Level_5")) {
+        } else if (InScene(scenes::kDishes)) {
             CrushAndPush(struck);
             PlayFamily(&SoundController::dishesSoungs);
         }
         OrdinaryHit();
     } else if (tag == "Clock") {
-        if (!InScene("Level_1")) CrushAndPush(struck);
+        if (!InScene(scenes::kAxe)) CrushAndPush(struck);
         materialIndex = 2;
         ShowFx(clockParticle);
         if (TimeController::Instance)
@@ -191,16 +191,16 @@ void ToolUser::CrushAndPush(GameObject& struck) {
         Log("ToolUser: нет toolController, толчка не будет");
 }
 
-void ToolUser::BlowOnTheConveyor() {
+void ToolUser::BlowOnTheConveyor(LossCause cause) {
     auto* gm = Run();
     if (woodBeside && !(gm && gm->isGameOverZone)) woodBeside->SetActive(true);
-    if (InScene("Level_1"))
+    if (InScene(scenes::kAxe))
         Play(&SoundController::axeMissSound);
-    else if (InScene("Level_3"))
+    else if (InScene(scenes::kPickaxe))
         Play(&SoundController::besidePickerSound);
     else
         Play(&SoundController::stumpSound);
-    if (gm) gm->ActivateHeart();
+    if (gm) gm->ActivateHeart(cause);
 }
 
 void ToolUser::BlowOnTheDynamite() {
@@ -247,14 +247,14 @@ void ToolUser::AxeSplit(GameObject& struck) {
     for (auto* c : kept.GetComponents<Collider>()) c->SetEnabled(false);
     auto* keptHull = kept.AddComponent<MeshCollider>();
     if (auto* mf = kept.GetComponent<MeshFilter>()) keptHull->sharedMesh = mf->mesh;
-    kept.layer = kSplitLayer;
+    kept.layer = layers::kAxePieces;
 
     if (!other.GetComponent<Rigidbody>()) {
         auto* body = other.AddComponent<Rigidbody>();
         auto* hull = other.AddComponent<MeshCollider>();
         if (auto* mf = other.GetComponent<MeshFilter>()) hull->sharedMesh = mf->mesh;
         body->mass = kSplitPieceMass;
-        other.layer = kSplitLayer;
+        other.layer = layers::kAxePieces;
     }
 
     if (auto* renderer = kept.GetComponent<MeshRenderer>()) {

@@ -2,11 +2,13 @@
 // The hand-tool strike resolver on the tool's striking point: one ray per strike
 // request, consequences by the tag met and the mode scene, and the axe split.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/animation.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "run/RunRecord.h"
 
 namespace bs {
 
@@ -38,7 +40,8 @@ public:
     void FixedUpdate() override;
     void Fields(FieldVisitor& v) override;
 
-    void BlowOnTheConveyor();
+    // The miss; a blow on a splinter is one too.
+    void BlowOnTheConveyor(LossCause cause = LossCause::StrikeOnNothing);
     void BlowOnTheDynamite();
     void BlowOnTheCenter();
     void DisableFX();
@@ -51,7 +54,7 @@ private:
     void AxeSplit(GameObject& struck);
     void ShowFx(const Ref<GameObject>& fx);
     void DisableFXAfter(float delay);
-    bool InScene(const char* name) const;
+    bool InScene(std::string_view name) const;
 };
 
 }  // namespace bs

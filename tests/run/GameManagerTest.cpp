@@ -435,7 +435,7 @@ TEST_F(Run, FatalEventWhileOverDoesNotRestartTheSequence) {
     Advance(2.0f);
     EXPECT_EQ(Stored("Star"), 9) << "the run is banked once";
     EXPECT_EQ(HostCalls("ShowWinAndLose"), 1);
-    EXPECT_EQ(log->RecentCount("повторное событие проигрыша"), 1);
+    EXPECT_EQ(log->RecentCount("отклонено (over)"), 1);
 }
 
 TEST_F(Run, PendingRestartOfTheBeltDoesNothingOnceTheRunIsOver) {

@@ -10,6 +10,7 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "run/GameManager.h"
+#include "run/RunRecord.h"
 #include "run/ScoreController.h"
 #include "run/StarController.h"
 #include "run/TimeController.h"
@@ -195,6 +196,8 @@ TEST_F(Sneaker, AStampOnEmptyBeltSpendsTheHeartAndTheRunGoesOn) {
     TapAt({0.2f, 1.0f, -2.0f});
     Advance(0.3f);
     EXPECT_TRUE(gm->isGameOver);
+    EXPECT_EQ(RunRecord::Get().Count(LossCause::StampOnNothing, FatalOutcome::HeartSpent), 1);
+    EXPECT_EQ(RunRecord::Get().Count(LossCause::StampOnNothing, FatalOutcome::RunLost), 1);
     Advance(1.5f);
     StarController::Instance->allStarValue = 1000;
     gm->Continue();

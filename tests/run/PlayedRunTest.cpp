@@ -1,0 +1,111 @@
+// Runs of the real mode scenes as a player meets them: what ends a run and why, the
+// strike button let go when it goes away, the back key at a game over, the tutorial's
+// hand-over to the normal run.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "Fixture.h"
+#include "app/Dump.h"
+#include "content/Content.h"
+#include "content/RunShell.h"
+#include "run/GameManager.h"
+#include "run/RunRecord.h"
+#include "run/ScoreController.h"
+#include "services/StoredKeys.h"
+
+namespace bs {
+namespace {
+
+using Json = nlohmann::json;
+
+class PlayedRun : public test::RuntimeFixture {
+protected:
+    // Enters `scene` with its tutorial done and, unless asked, no spawner, so each test
+    // lays its own items.
+    void Enter(const std::string& scene, bool spawner = false) {
+        rt().settings().SetInt(keys::Tutorial(scene), 1);
+        rt().BeginConstruction();
+        BuildPersistentServices(rt());
+        rt().EndConstruction();
+        LoadScene(scene);
+        if (!spawner) rt().Find("SpawnController")->SetActive(false);
+        StepFrames(1);
+        gm = GameManager::Instance.get();
+        ASSERT_TRUE(gm);
+    }
+    // A copy of `path` dropped onto the belt at z.
+    GameObject* Drop(const std::string& path, float z) {
+        GameObject* o = rt().Instantiate(path, {0, run_scene::kBeltTop + 0.4f, z}, Quaternion());
+        EXPECT_TRUE(o) << path;
+        return o;
+    }
+    Json RunRecordKeeper() { return Json::parse(DumpState(rt(), nullptr, nullptr))["keepers"]["RunRecord"]; }
+
+    GameManager* gm = nullptr;
+};
+
+TEST_F(PlayedRun, EveryFatalEventIsRecordedWithItsCauseAndOutcome) {
+    struct Row {
+        const char* what;
+        const char* scene;
+        const char* item;  // dropped under the tool ("" none), or at the belt's start when riding
+        bool rides;        // left to ride into the game-over zone instead of struck
+        bool heartHeld;
+        const char* cause;
+        const char* outcome;
+    };
+    const Row rows[] = {
+        {"a nail rides past the hammer", "Level_2", "Items/Nail", true, false, "ItemPassed", "RunLost"},
+        {"the axe strikes the bare belt", "Level_1", "", false, false, "StrikeOnNothing", "RunLost"},
+        {"the pickaxe strikes dynamite", "Level_3", "Items/Dynamite", false, false, "StruckDynamite", "RunLost"},
+        {"the axe strikes a splinter", "Level_1", "Items/Splinter", false, false, "StrikeOnSplinter", "RunLost"},
+        {"a held heart pays for the miss", "Level_5", "", false, true, "StrikeOnNothing", "HeartSpent"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Boot();
+        Enter(row.scene);
+        ScoreController::Instance->AddPoint(3);
+        if (*row.item) {
+            Drop(row.item, row.rides ? run_scene::kSpawnZ : 0);
+            if (!row.rides) gm->conveyorSpeed = 0;  // it waits under the tool
+            Advance(0.5f);
+        }
+        if (row.heartHeld) gm->isAddHeart = true;
+        if (!row.rides) {
+            ASSERT_TRUE(Press("KickButton"));
+        }
+        Advance(row.rides ? 6.0f : 0.5f);
+
+        ASSERT_EQ(RunRecord::Get().events().size(), 1u);
+        const FatalEvent& e = RunRecord::Get().events().back();
+        EXPECT_EQ(e.scene, row.scene);
+        EXPECT_EQ(e.score, 3);
+        EXPECT_EQ(gm->isGameOver, std::string(row.outcome) == "RunLost");
+        Json keeper = RunRecordKeeper();
+        EXPECT_EQ(keeper["lastCause"], row.cause);
+        EXPECT_EQ(keeper["lastOutcome"], row.outcome);
+        EXPECT_EQ(keeper["lastScene"], row.scene);
+    }
+}
+
+TEST_F(PlayedRun, AFatalEventOnALostRunIsRefusedAndRecordedAsSuch) {
+    Enter("Level_1");
+    ASSERT_TRUE(Press("KickButton"));
+    Advance(0.5f);
+    ASSERT_TRUE(gm->isGameOver);
+    // The game-over zone reports an item that rode on while the run ended.
+    gm->ActivateHeart(LossCause::ItemPassed);
+    ASSERT_EQ(RunRecord::Get().events().size(), 2u);
+    EXPECT_EQ(RunRecord::Get().events().back().outcome, FatalOutcome::Refused);
+    EXPECT_EQ(RunRecord::Get().events().back().state, "over");
+    Json keeper = RunRecordKeeper();
+    EXPECT_EQ(keeper["runsLost"], 1);
+    EXPECT_EQ(keeper["refused"], 1);
+    EXPECT_EQ(keeper["lost.StrikeOnNothing"], 1);
+}
+
+}  // namespace
+}  // namespace bs
