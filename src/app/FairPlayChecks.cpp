@@ -205,8 +205,14 @@ void FairPlayChecks::CheckPause() {
     changed("score", "the run's score", paused_.score, now.score);
     changed("stars", "the run's stars", paused_.runStars, now.runStars);
     changed("balance", "the stored balance \"Star\"", paused_.balance, now.balance);
-    changed("record", "the run record's event count", static_cast<int64_t>(paused_.recordSize),
-            static_cast<int64_t>(now.recordSize));
+    std::string latest;
+    if (now.recordSize > paused_.recordSize) {
+        const FatalEvent& e = RunRecord::Get().events().back();
+        latest = std::string(" (the latest: ") + FatalOutcomeName(e.outcome) + " by " + LossCauseName(e.cause) + ")";
+    }
+    Onset(now.recordSize != paused_.recordSize, Violation::Kind::PausedRunChanged, "pause:record",
+          "the run record's event count changed while paused: " + std::to_string(paused_.recordSize) + " -> " +
+              std::to_string(now.recordSize) + latest);
 
     // One finding per kind and pause, naming the first few that changed.
     std::vector<std::string> belt, items, appeared;
