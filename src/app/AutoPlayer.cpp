@@ -119,6 +119,8 @@ void AutoPlayer::BeforeFrame() {
     }
     input_ = InputSample{false, input_.pointerPosition, 0};
     GameManager* gm = GameManager::Instance.get();
+    // A hold ends with its button (the scene went away), so the next press is a tap.
+    if (!held_) keepHeld_ = false;
     if (held_ && !(keepHeld_ && gm && !gm->isGameOver && !gm->isPaused)) {
         held_->Release(true);
         held_.reset();

@@ -56,6 +56,32 @@ TEST_F(Autoplay, ScoresTenPointsInAMinuteOfEveryHandToolMode) {
 }
 
 
+// One player across scenes (the explorer's): a saw held when the log scene went away
+// leaves no hold behind for the next mode's swings.
+TEST_F(Autoplay, AHoldLeftInAnEarlierSceneDoesNotKeepTheNextStrikeDown) {
+    rt().settings().SetInt(keys::Tutorial("Level_2"), 1);
+    StartIn("Level_4");
+    AutoPlayer player(rt());
+    auto play = [&](float seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            player.BeforeFrame();
+            rt().SetInput(player.input());
+            StepFrames(1);
+        }
+    };
+    GameObject* kick = nullptr;
+    for (int i = 0; i < 20 * 60 && !(kick && kick->GetComponent<Button>()->isPressed()); ++i) {
+        play(1.0f / 60);
+        kick = rt().Find("KickButton");
+    }
+    ASSERT_TRUE(kick && kick->GetComponent<Button>()->isPressed()) << "the saw is held";
+    LoadScene("Level_2");
+    RunRecord::Get().Clear();
+    play(30);
+    EXPECT_EQ(RunRecord::Get().Count(FatalOutcome::RunLost), 0)
+        << RunRecord::Get().Count(LossCause::StrikeOnNothing, FatalOutcome::RunLost) << " lost by a strike on nothing";
+}
+
 // A perfect player in ten minutes of every mode, from a fresh install: no run is lost,
 // the fairness checks find nothing, and the score never stalls for 30 s.
 class AutoplayTenMinutes : public Autoplay, public ::testing::WithParamInterface<const char*> {};
