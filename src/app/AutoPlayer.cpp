@@ -110,6 +110,14 @@ void AutoPlayer::PlayMode(ModePlayer& player) {
     }
 }
 
+void AutoPlayer::LetGo() {
+    if (held_) held_->Release(true);
+    held_.reset();
+    keepHeld_ = false;
+    tapUp_ = false;
+    input_ = InputSample{false, input_.pointerPosition, 0};
+}
+
 void AutoPlayer::BeforeFrame() {
     const int64_t frame = rt_.time.frameCount;
     if (tapUp_) {

@@ -22,6 +22,8 @@ public:
     // The pointer for the coming frame.
     const InputSample& input() const { return input_; }
     int swings() const { return swings_; }
+    // Lifts the finger: releases what the player holds (another player takes over).
+    void LetGo();
 
 private:
     bool PressButton(const char* name);

@@ -58,6 +58,7 @@ int Explorer::Launch() {
     if (checks_) checks_->Rebind(rt);
     else checks_ = std::make_unique<FairPlayChecks>(rt);
     player_ = std::make_unique<AutoPlayer>(rt);
+    autoplaying_ = false;
     plan_.clear();
     scene_.clear();
     manager_.reset();
@@ -91,7 +92,10 @@ void Explorer::Step() {
     if (f.autoplay) {
         player_->BeforeFrame();
         f.input = player_->input();
+    } else if (autoplaying_) {
+        player_->LetGo();  // the simple player's finger lifts before the explorer's moves
     }
+    autoplaying_ = f.autoplay;
     pointer_ = f.input.pointerPosition;
     rt.SetInput(f.input);
     rt.Frame(kFrame);
@@ -548,7 +552,7 @@ void Explorer::ChooseInMode() {
     }
     // Careless strikes mostly once a run has earned its continue (11 points).
     const int score = ScoreController::Instance ? ScoreController::Instance->RunScore() : 0;
-    switch (Pick({10, 0.6, 0.3, 0.3, 0.4, score >= 11 ? 1.0 : 0.15, 0.25, 0.3})) {
+    switch (Pick({10, 0.6, 0.3, 0.3, 0.4, score >= 11 ? 2.0 : 0.15, 0.25, 0.3, 0.3})) {
         case 0: return Autoplay(Frames(1, 8));
         case 1:
             if (tap("PauseButton")) return Idle(Frames(0.2, 2.0));
@@ -574,6 +578,20 @@ void Explorer::ChooseInMode() {
             return Idle(Frames(0.1, 0.5));
         }
         case 6: return ChooseRandom(0.02);
+        case 7: {
+            // One finger on the strike, the other on the back key.
+            auto kick = ReachableNamed("KickButton");
+            if (!kick) break;
+            Note("держит KickButton и жмёт назад", kick->centre);
+            const int before = Frames(0, 0.3), after = Frames(0.05, 1.0);
+            for (int i = 0; i < before + 1 + after; ++i) {
+                InputSample s{true, kick->centre, 1};
+                s.backKey = i == before;
+                plan_.push_back({s, false});
+            }
+            plan_.push_back({InputSample{false, kick->centre, 0}, false});
+            return Idle(Frames(0.2, 1.0));
+        }
         default: break;
     }
     Idle(Frames(0.1, 0.6));

@@ -113,6 +113,7 @@ private:
     std::unique_ptr<AutoPlayer> player_;
     std::mt19937_64 random_;
     std::deque<Frame> plan_;
+    bool autoplaying_ = false;  // the last frame was the simple player's
     Vector2 pointer_;
     ExplorerCoverage coverage_;
 

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -682,9 +682,10 @@ TEST_F(GameBinary, ExploreSaysWhereItWentAndExitsOneOnAViolation) {
     EXPECT_THAT(f.out, ::testing::HasSubstr("explore: seed 3\n"));
     EXPECT_THAT(f.out, ::testing::HasSubstr("explore: MainMenu "));
     // The exit code says whether anything was found, and every finding is listed.
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(f.out, m, std::regex("explore: violations ([0-9]+)"))) << f.out;
-    const int found = std::stoi(m[1]);
+    const std::string counted = "explore: violations ";
+    const size_t at = f.out.find(counted);
+    ASSERT_NE(at, std::string::npos) << f.out;
+    const int found = std::atoi(f.out.c_str() + at + counted.size());
     EXPECT_EQ(f.code, found > 0 ? 1 : 0) << f.out;
     std::istringstream lines(f.out);
     int listed = 0;
