@@ -246,6 +246,11 @@ void GameManager::ActivateHeart(LossCause cause) {
 
 void GameManager::EnableHeart(bool state) { Show(heart, state); }
 
+void GameManager::GiveHeart() {
+    isAddHeart = true;
+    EnableHeart(true);
+}
+
 void GameManager::GameOver() {
     Show(kickButton, false);
     isGameOver = true;

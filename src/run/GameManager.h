@@ -66,6 +66,8 @@ public:
     void ActivateHeart();
     void ActivateHeart(LossCause cause);
     void EnableHeart(bool state);
+    // A spare heart is held from now on and its icon shown.
+    void GiveHeart();
     void GameOver();
     // Timed step: after enableTime seconds of game time the spawner and uiPanel take
     // isEnable and the belt takes speed. Never cancelled.

@@ -175,10 +175,7 @@ void SawController::ResolveCut() {
         CutTheLog(hit);
     } else if (tag == "Heart") {
         // The heart ring: the saw takes a spare heart as the hand tools do.
-        if (GameManager* gm = GameManager::Instance.get()) {
-            gm->isAddHeart = true;
-            gm->EnableHeart(true);
-        }
+        if (GameManager* gm = GameManager::Instance.get()) gm->GiveHeart();
         Play(&SoundController::centerBonusSound);
         CutTheLog(hit);
     } else if (tag == "Stump") {

@@ -73,7 +73,7 @@ TEST_F(PlayedRun, EveryFatalEventIsRecordedWithItsCauseAndOutcome) {
             if (!row.rides) gm->conveyorSpeed = 0;  // it waits under the tool
             Advance(0.5f);
         }
-        if (row.heartHeld) gm->isAddHeart = true;
+        if (row.heartHeld) gm->GiveHeart();
         if (!row.rides) {
             ASSERT_TRUE(Press("KickButton"));
         }
