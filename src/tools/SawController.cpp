@@ -46,6 +46,18 @@ void SawController::Awake() {
     DefineOperation("BlowOnTheCenter", [this](std::string_view) { BlowOnTheCenter(); });
 }
 
+void SawController::Start() {
+    // Class-wide, so they outlive the scene that set them.
+    isPressed = false;
+    ToolController::isCut = false;
+    isCuting = false;
+    posFlag = false;
+    tempCounter = 0;
+    tempCut = false;
+    sawSong = false;
+    missed = false;
+}
+
 bool SawController::RunActive() const {
     const GameManager* gm = GameManager::Instance.get();
     return gm && !gm->isGameOver && !gm->isPaused && !gm->isPauseFlag;

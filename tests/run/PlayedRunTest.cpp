@@ -14,6 +14,8 @@
 #include "run/RunRecord.h"
 #include "run/ScoreController.h"
 #include "services/StoredKeys.h"
+#include "tools/SawController.h"
+#include "tools/ToolController.h"
 
 namespace bs {
 namespace {
@@ -40,6 +42,18 @@ protected:
         GameObject* o = rt().Instantiate(path, {0, run_scene::kBeltTop + 0.4f, z}, Quaternion());
         EXPECT_TRUE(o) << path;
         return o;
+    }
+    // The player's finger goes down on the strike button and stays there.
+    Ref<Button> HoldKick() {
+        Ref<Button> kick = rt().Find("KickButton")->GetComponent<Button>();
+        kick->Press();
+        return kick;
+    }
+    bool Swinging() const { return ToolController::toolAnim && ToolController::toolAnim->GetBool("IsKick"); }
+    int HeardCount(const std::string& prefix) {
+        int n = 0;
+        for (const std::string& clip : Heard()) n += clip.rfind(prefix, 0) == 0;
+        return n;
     }
     Json RunRecordKeeper() { return Json::parse(DumpState(rt(), nullptr, nullptr))["keepers"]["RunRecord"]; }
 
@@ -105,6 +119,75 @@ TEST_F(PlayedRun, AFatalEventOnALostRunIsRefusedAndRecordedAsSuch) {
     EXPECT_EQ(keeper["runsLost"], 1);
     EXPECT_EQ(keeper["refused"], 1);
     EXPECT_EQ(keeper["lost.StrikeOnNothing"], 1);
+}
+
+// ---- the strike button let go when it goes away -----------------------------------
+
+TEST_F(PlayedRun, AStrikeButtonHeldThroughTheGameOverDoesNotSwingThePaidContinueAway) {
+    rt().settings().SetInt(keys::kStar, 500);
+    Enter("Level_1");
+    ScoreController::Instance->AddPoint(11);  // enough for the continue offer
+    Ref<Button> kick = HoldKick();
+    Advance(0.5f);  // the swing lands on the bare belt
+    ASSERT_TRUE(gm->isGameOver);
+    EXPECT_FALSE(kick->gameObject().activeInHierarchy());
+    EXPECT_FALSE(Swinging()) << "the hidden button let go";
+    Advance(1.0f);
+    ASSERT_TRUE(Press("ContinueButton"));
+    Advance(3.0f);
+    EXPECT_FALSE(gm->isGameOver) << "no swing without a finger on the button";
+    EXPECT_EQ(RunRecord::Get().Count(FatalOutcome::RunLost), 1);
+    EXPECT_TRUE(kick->gameObject().activeInHierarchy());
+    kick->Release(true);  // the finger lifts at last: nothing more to let go
+    EXPECT_FALSE(Swinging());
+}
+
+TEST_F(PlayedRun, TheGunStopsFiringWhenThePauseHidesItsButton) {
+    Enter("Level_7");
+    gm->conveyorSpeed = 0;
+    Ref<Button> kick = HoldKick();
+    Advance(0.5f);
+    ASSERT_GT(HeardCount("shootSong"), 0);
+    ASSERT_TRUE(Press("PauseButton"));
+    Advance(0.3f);  // a volley already under way may still land
+    Heard();
+    Advance(2.0f);
+    EXPECT_EQ(HeardCount("shootSong"), 0) << "no shots through the pause";
+    ASSERT_TRUE(Press("ResumeButton"));
+    Advance(2.0f);
+    EXPECT_TRUE(kick->gameObject().activeInHierarchy());
+    EXPECT_EQ(HeardCount("shootSong"), 0) << "nor after resuming";
+    EXPECT_FALSE(Swinging());
+}
+
+TEST_F(PlayedRun, ASawPressHeldAsTheRunIsLeftDoesNotLoseTheNextSawRun) {
+    struct Row {
+        const char* what;
+        bool pausedFirst;  // the pause takes the press's frame and hides the button
+        bool stale;        // no finger: the press and a cut request are left over however the scene ended
+    };
+    const Row rows[] = {{"paused as it was pressed, then left", true, false},
+                        {"left as it was pressed", false, false},
+                        {"a press and a cut left over", false, true}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Boot();
+        Enter("Level_4");
+        if (!row.stale) HoldKick();
+        if (row.pausedFirst) {
+            gm->Pause();
+            StepFrames(2);
+        }
+        if (row.stale) {
+            SawController::isPressed = true;
+            ToolController::isCut = true;
+        }
+        LoadScene("Level_4");  // the restart or home button, then the saw again
+        gm = GameManager::Instance.get();
+        Advance(1.0f);
+        EXPECT_FALSE(gm->isGameOver);
+        EXPECT_EQ(RunRecord::Get().events().size(), 0u);
+    }
 }
 
 }  // namespace
