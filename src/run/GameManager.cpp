@@ -112,6 +112,11 @@ void GameManager::Update() {
     }
 
     if (!runtime().input().GetBackKeyDown()) return;
+    // The run is banked when the game-over screen comes up; leaving before would lose it.
+    if (isGameOver && !overScreenUp) {
+        Log("GameManager: экран окончания игры ещё не показан, кнопка назад пропущена");
+        return;
+    }
     int t = backTapCount;
     backTapCount = t + 1;
     bool overShown = gameOverPanel && gameOverPanel->activeInHierarchy();
@@ -254,6 +259,7 @@ void GameManager::GiveHeart() {
 void GameManager::GameOver() {
     Show(kickButton, false);
     isGameOver = true;
+    overScreenUp = false;
     Show(goIndecator, false);
     for (auto& s : starsInGame) Show(s, false);
     backTapCount = 1;
@@ -273,6 +279,7 @@ void GameManager::CameraMoveUp() {
         Log("GameManager: нет StarController, звёзды не зачислены");
     Trigger(gameOverPanelAnim, "IsUp");
     Trigger(cameraAnim, "IsUp");
+    overScreenUp = true;
 }
 
 void GameManager::Continue() {

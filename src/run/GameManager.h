@@ -92,6 +92,8 @@ private:
     void Record(LossCause cause, FatalOutcome outcome, std::string state = {});
 
     int backTapCount = 0;
+    // The game-over screen of the current game over is up (and the run banked).
+    bool overScreenUp = false;
 };
 
 }  // namespace bs

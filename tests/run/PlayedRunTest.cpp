@@ -13,6 +13,7 @@
 #include "run/GameManager.h"
 #include "run/RunRecord.h"
 #include "run/ScoreController.h"
+#include "run/StarController.h"
 #include "services/StoredKeys.h"
 #include "tools/SawController.h"
 #include "tools/ToolController.h"
@@ -54,6 +55,12 @@ protected:
         int n = 0;
         for (const std::string& clip : Heard()) n += clip.rfind(prefix, 0) == 0;
         return n;
+    }
+    void BackKey() {
+        InputSample s;
+        s.backKey = true;
+        rt().SetInput(s);
+        StepFrames(1);
     }
     Json RunRecordKeeper() { return Json::parse(DumpState(rt(), nullptr, nullptr))["keepers"]["RunRecord"]; }
 
@@ -188,6 +195,29 @@ TEST_F(PlayedRun, ASawPressHeldAsTheRunIsLeftDoesNotLoseTheNextSawRun) {
         EXPECT_FALSE(gm->isGameOver);
         EXPECT_EQ(RunRecord::Get().events().size(), 0u);
     }
+}
+
+// ---- the back key at a game over ------------------------------------------------------
+
+TEST_F(PlayedRun, TheBackKeyLeavesAGameOverOnlyOnceTheRunIsBanked) {
+    rt().settings().SetInt(keys::kStar, 4);
+    Enter("Level_1");
+    ScoreController::Instance->AddPoint(6);
+    StarController::Instance->AddStar(3);
+    ASSERT_TRUE(Press("KickButton"));  // a blow on the bare belt
+    Advance(0.3f);
+    ASSERT_TRUE(gm->isGameOver);
+    BackKey();  // in the second before the game-over screen
+    Advance(2.0f);
+    ASSERT_EQ(rt().activeSceneName(), "Level_1") << "the back key waits for the screen";
+    EXPECT_EQ(rt().settings().GetInt(keys::kStar), 7);
+    EXPECT_TRUE(rt().settings().HasKey(keys::LastScore("Level_1")));
+    EXPECT_EQ(ScoreController::Instance->BestScore(), 6);
+
+    BackKey();  // one press leaves the screen
+    Advance(3.0f);
+    EXPECT_EQ(rt().activeSceneName(), "MainMenu");
+    EXPECT_EQ(rt().settings().GetInt(keys::kStar), 7);
 }
 
 }  // namespace
