@@ -292,7 +292,8 @@ void GameManager::Continue() {
         return;
     }
     StarController& stars = *StarController::Instance;
-    if (stars.allStarValue < stars.ContinuePrice()) {
+    // Checked and charged on the stored balance in one step.
+    if (!stars.MinusStars()) {
         for (auto& a : noMoneyAnim) Trigger(a, "NoMoney");
         if (auto* store = runtime().FindObjectOfType<StorePanelController>()) {
             store->OpenStarsStoreButton();
@@ -304,7 +305,6 @@ void GameManager::Continue() {
         if (SoundController::Instance) SoundController::Instance->PlayAudio(SoundController::Instance->errorSound);
         return;
     }
-    stars.MinusStars();
     backTapCount = 0;
 
     if (scenes::IsSaw(sceneName)) {

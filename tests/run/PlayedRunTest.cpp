@@ -14,6 +14,7 @@
 #include "run/RunRecord.h"
 #include "run/ScoreController.h"
 #include "run/StarController.h"
+#include "services/StarBank.h"
 #include "services/StoredKeys.h"
 #include "tools/SawController.h"
 #include "tools/ToolController.h"
@@ -218,6 +219,73 @@ TEST_F(PlayedRun, TheBackKeyLeavesAGameOverOnlyOnceTheRunIsBanked) {
     Advance(3.0f);
     EXPECT_EQ(rt().activeSceneName(), "MainMenu");
     EXPECT_EQ(rt().settings().GetInt(keys::kStar), 7);
+}
+
+// ---- the continue and the rewards on the stored balance --------------------------------
+
+TEST_F(PlayedRun, TheContinueIsCheckedAndChargedOnTheStoredBalance) {
+    struct Row {
+        const char* what;
+        int storedAtContinue;  // the stored balance when the continue is pressed
+        bool paid;
+    };
+    const Row rows[] = {
+        {"the stored balance covers the price exactly", 20, true},
+        {"the stored balance fell below the price under the screen", 12, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Boot();
+        rt().settings().SetInt(keys::kStar, 15);
+        Enter("Level_1");
+        ScoreController::Instance->AddPoint(11);
+        StarController::Instance->AddStar(5);  // banked to 20; the price is 20
+        ASSERT_TRUE(Press("KickButton"));
+        Advance(1.5f);
+        ASSERT_EQ(StarController::Instance->allStarValue, 20);
+        EXPECT_TRUE(StarBank::Balanced(rt()));
+        // Another writer of the store, not a flow of the run.
+        rt().settings().SetInt(keys::kStar, row.storedAtContinue);
+        StarBank::Reopen(rt());
+
+        ASSERT_TRUE(Press("ContinueButton"));
+        EXPECT_EQ(gm->isGameOver, !row.paid);
+        const int after = row.paid ? row.storedAtContinue - 20 : row.storedAtContinue;
+        EXPECT_EQ(rt().settings().GetInt(keys::kStar), after);
+        EXPECT_EQ(StarController::Instance->allStarValue, after);
+        EXPECT_EQ(rt().Find("StarStore") != nullptr, !row.paid) << "a refused continue opens the star store";
+        EXPECT_TRUE(StarBank::Balanced(rt()));
+        EXPECT_EQ(StarBank::Get().spent, row.paid ? 20 : 0);
+    }
+}
+
+TEST_F(PlayedRun, ADoubledStarsVideoPaysTheRunOnceHoweverItsEventsArrive) {
+    struct Row {
+        const char* what;
+        bool twice;
+        float late;
+    };
+    const Row rows[] = {{"at once", false, 0}, {"twice", true, 0}, {"late and twice", true, 3}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Boot();
+        rt().settings().SetInt(keys::kStar, 40);
+        Enter("Level_1");
+        Advance(2.6f);  // the first video is asked for and loaded
+        h.ads->video.answerTwice = row.twice;
+        h.ads->video.lateSeconds = row.late;
+        StarController::Instance->AddStar(6);
+        ASSERT_TRUE(Press("KickButton"));
+        Advance(1.5f);
+        ASSERT_EQ(rt().settings().GetInt(keys::kStar), 46);
+        ASSERT_TRUE(Press("X2StarsButton"));
+        Advance(row.late + 8.0f);
+        EXPECT_EQ(rt().settings().GetInt(keys::kStar), 52);
+        EXPECT_EQ(StarBank::Get().banked, 6);
+        EXPECT_EQ(StarBank::Get().rewarded, 6);
+        EXPECT_TRUE(StarBank::Balanced(rt()));
+        EXPECT_EQ(StarController::Instance->allStarValue, 52);
+    }
 }
 
 }  // namespace

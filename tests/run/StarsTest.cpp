@@ -283,11 +283,11 @@ TEST_F(Stars, StarArithmeticStopsAtTheThirtyTwoBitLimits) {
     st->MultiplyStar();
     EXPECT_EQ(TextOf("RunStarsText"), std::to_string(INT_MAX));
 
-    // A broken store with a balance at the bottom: charging stays at the bottom.
+    // A broken store with a balance at the bottom: the continue is refused, nothing charged.
     Enter(INT_MIN + 5);
     Lose();
-    st->MinusStars();
-    EXPECT_EQ(Balance(), INT_MIN);
+    EXPECT_FALSE(st->MinusStars());
+    EXPECT_EQ(Balance(), INT_MIN + 5);
 }
 
 }  // namespace
