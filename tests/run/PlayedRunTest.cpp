@@ -28,13 +28,13 @@ class PlayedRun : public test::RuntimeFixture {
 protected:
     // Enters `scene` with its tutorial done and, unless asked, no spawner, so each test
     // lays its own items.
-    void Enter(const std::string& scene, bool spawner = false) {
-        rt().settings().SetInt(keys::Tutorial(scene), 1);
+    void Enter(const std::string& scene, bool spawner = false, bool tutorialDone = true) {
+        if (tutorialDone) rt().settings().SetInt(keys::Tutorial(scene), 1);
         rt().BeginConstruction();
         BuildPersistentServices(rt());
         rt().EndConstruction();
         LoadScene(scene);
-        if (!spawner) rt().Find("SpawnController")->SetActive(false);
+        if (!spawner && tutorialDone) rt().Find("SpawnController")->SetActive(false);
         StepFrames(1);
         gm = GameManager::Instance.get();
         ASSERT_TRUE(gm);
@@ -285,6 +285,38 @@ TEST_F(PlayedRun, ADoubledStarsVideoPaysTheRunOnceHoweverItsEventsArrive) {
         EXPECT_EQ(StarBank::Get().rewarded, 6);
         EXPECT_TRUE(StarBank::Balanced(rt()));
         EXPECT_EQ(StarController::Instance->allStarValue, 52);
+    }
+}
+
+// ---- the tutorial's hand-over to the normal run -----------------------------------------
+
+TEST_F(PlayedRun, AQuickDoubleTapEndsTheTutorialWithoutItsLateStepsReachingTheNormalRun) {
+    for (const char* scene : {"Level_1", "Level_2", "Level_3", "Level_5"}) {
+        SCOPED_TRACE(scene);
+        Boot();
+        // Finishing one tutorial marks them all: each row starts as a fresh install.
+        for (int m = 1; m <= 6; ++m) rt().settings().DeleteKey("TutorialLevel_" + std::to_string(m));
+        Enter(scene, true, false);
+        EXPECT_FALSE(rt().Find("PauseButton")) << "no pause button while the tutorial runs";
+        Advance(3.2f);
+        ASSERT_FLOAT_EQ(gm->conveyorSpeed, 0) << "the belt waits under the first item";
+        ASSERT_TRUE(Press("KickButton"));
+        ASSERT_TRUE(Press("KickButton"));  // its press is the third call: the tutorial is over
+        ASSERT_EQ(rt().settings().GetInt(keys::Tutorial(scene)), 1);
+        EXPECT_TRUE(rt().Find("PauseButton")) << "the normal run can be paused";
+
+        // The first tap's second item and stop were due 0.5 s and 3.5 s after it; the
+        // normal run's first item cannot have ridden past the tool yet.
+        int stoppedFrames = 0;
+        for (int i = 0; i < 4.4 * 60; ++i) {
+            StepFrames(1);
+            if (i > 30 && gm->conveyorSpeed == 0) ++stoppedFrames;
+        }
+        EXPECT_EQ(stoppedFrames, 0) << "the belt keeps running";
+        EXPECT_FALSE(rt().Find("TutorialImage"));
+        EXPECT_FALSE(gm->isGameOver);
+        ASSERT_TRUE(Press("PauseButton"));
+        EXPECT_TRUE(gm->isPaused);
     }
 }
 
