@@ -243,7 +243,11 @@ void GameManager::ActivateHeart(LossCause cause) {
         return;
     }
     Record(cause, FatalOutcome::RunLost);
-    if (!scenes::IsCockroach(sceneName)) Trigger(cameraAnim, "IsBeside");
+    // The lose clip rides on the camera's sideways move, which the cockroach mode skips.
+    if (!scenes::IsCockroach(sceneName))
+        Trigger(cameraAnim, "IsBeside");
+    else
+        PlayLoseSong();
     GameOver();
     if (TimeController::Instance) TimeController::Instance->isLerp = false;
     Invoke("StopToolAnim", animStopTime, [this] { StopToolAnim(); });

@@ -10,6 +10,7 @@
 #include "app/Dump.h"
 #include "content/Content.h"
 #include "content/RunShell.h"
+#include "platform/render.h"
 #include "run/GameManager.h"
 #include "run/RunRecord.h"
 #include "run/ScoreController.h"
@@ -317,6 +318,38 @@ TEST_F(PlayedRun, AQuickDoubleTapEndsTheTutorialWithoutItsLateStepsReachingTheNo
         EXPECT_FALSE(gm->isGameOver);
         ASSERT_TRUE(Press("PauseButton"));
         EXPECT_TRUE(gm->isPaused);
+    }
+}
+
+// ---- the lose clip ----------------------------------------------------------------------
+
+TEST_F(PlayedRun, EveryModeWithALoseClipPlaysItOnceAtItsGameOver) {
+    struct Row {
+        const char* scene;
+        const char* clip;
+    };
+    const Row rows[] = {{"Level_1", "loseSoungs[0]"}, {"Level_6", "loseSoungs[5]"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.scene);
+        Boot();
+        Enter(row.scene);
+        Heard();
+        if (row.scene == std::string("Level_6")) {
+            // A touch on the empty belt: the sneaker stamps on nothing.
+            Vector3 at = Camera::main(rt())->WorldToScreenPoint({0.2f, 1.0f, -2.0f});
+            rt().SetInput(InputSample{true, {at.x, at.y}});
+            StepFrames(1);
+            rt().SetInput(InputSample{false, {at.x, at.y}});
+        } else {
+            ASSERT_TRUE(Press("KickButton"));
+        }
+        Advance(0.5f);
+        ASSERT_TRUE(gm->isGameOver);
+        gm->ActivateHeart(LossCause::ItemPassed);  // a second report of the lost run
+        Advance(3.0f);
+        int n = 0;
+        for (const std::string& clip : Heard()) n += clip == row.clip;
+        EXPECT_EQ(n, 1);
     }
 }
 
