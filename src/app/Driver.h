@@ -118,8 +118,8 @@ bool ReadScriptFile(const std::string& path, ParsedScript& out);
 int PlayScript(ScriptRunner& runner, const std::vector<ScriptCommand>& commands);
 int PlayLiveScript(ScriptRunner& runner, std::istream& in);
 
-// Runs the game headless and returns the exit code. Dumps go to `out`; messages go to
-// the debug log (standard error and <dataDir>/beltsmash.log).
+// Runs the game headless and returns the exit code. Dumps go to `out`; the program's
+// messages to standard error; the game's debug lines to <dataDir>/beltsmash.log.
 int RunDriver(const DriverOptions& options, std::istream& in, std::ostream& out);
 
 }  // namespace bs

@@ -6,6 +6,7 @@
 #include "menu/PressedSwipeDisabler.h"
 #include "menu/StorePanelController.h"
 #include "menu/SwipeController.h"
+#include "menu/SwipeStore.h"
 #include "menu/UIController.h"
 #include "run/ConveyorMoveController.h"
 #include "run/GameManager.h"
@@ -356,6 +357,8 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     storeAnim->runtimeAnimatorController = TriggerMachine("StarStore", {{"IsUp2", nullptr}, {"IsDown2", nullptr}});
     store->starStore = starStore;
     store->islandsAnim = storeAnim;
+    // A downward swipe closes it, as in the menu.
+    starStore->AddComponent<SwipeStore>()->storePanelController = store;
     auto* swipe = storeRoot->AddComponent<SwipeController>();
     swipe->storePanelController = store;
     store->swipeController = swipe;

@@ -4,6 +4,7 @@
 
 #include "menu/MainMenuController.h"
 #include "menu/StorePanelController.h"
+#include "platform/animation.h"
 #include "platform/log.h"
 #include "platform/math.h"
 #include "platform/runtime.h"
@@ -16,6 +17,18 @@ namespace {
 
 void SetShown(const std::vector<Ref<GameObject>>& objects, size_t i, bool shown) {
     if (i < objects.size() && objects[i]) objects[i]->SetActive(shown);
+}
+
+// The play button waits out the unlock animation: over once its clip has played through,
+// or when the animation is hidden or gone.
+Routine ShowPlayAfterUnlock(Ref<BuyIslandsController> seller, Ref<GameObject> unlock) {
+    Ref<Animator> anim = unlock ? unlock->GetComponent<Animator>() : nullptr;
+    // Named, not a temporary: GCC 12 frees a co_awaited temporary holding a std::function twice.
+    WaitUntil ended{[unlock, anim] {
+        return !unlock || !unlock->activeInHierarchy() || !anim || anim->normalizedTime() >= 1;
+    }};
+    co_await ended;
+    if (seller) seller->ShowPlayButton();
 }
 
 }  // namespace
@@ -54,7 +67,7 @@ void BuyIslandsController::CheckEquipment() {
 void BuyIslandsController::Buy() {
     Settings& s = runtime().settings();
     star = s.GetInt(keys::kStar);
-    int id = GameModesController::Instanse ? GameModesController::Instanse->currentGameMode : kComingSoonPage;
+    int id = GameModesController::SelectedMode(runtime());
     if (SoundController::Instance) SoundController::Instance->PlayAudio(SoundController::Instance->buttonClickSound);
     if (id < 0 || id >= static_cast<int>(toolCcost.size())) {
         Log("BuyIslandsController: у острова " + std::to_string(id) + " нет цены, покупки нет");
@@ -87,6 +100,16 @@ void BuyIslandsController::BuySkill(int id) {
     }
     if (SoundController::Instance) SoundController::Instance->PlayAudio(SoundController::Instance->unlockIslandSound);
     if (playButtonObject) playButtonObject->SetActive(false);
+    Ref<GameObject> unlock = static_cast<size_t>(id) < lockAnimObject.size() ? lockAnimObject[id] : nullptr;
+    StartCoroutine(ShowPlayAfterUnlock(this, unlock));
+}
+
+void BuyIslandsController::ShowPlayButton() {
+    // The page decides: the player may have scrolled to a locked island or the coming-soon page meanwhile.
+    if (menuController)
+        menuController->ChangeMenuUI();
+    else if (playButtonObject)
+        playButtonObject->SetActive(true);
 }
 
 void BuyIslandsController::NoMoney() { StorePanelController::RefusePurchase(runtime()); }

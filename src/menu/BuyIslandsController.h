@@ -32,6 +32,8 @@ public:
     void Update_VisibleIsland();
     void NoMoney();
     void AddStarsButton(int startValue);
+    // Run when a bought island's unlock animation ends: the page shows its play button again.
+    void ShowPlayButton();
 
     const std::vector<int>& owned() const { return billingList; }
 

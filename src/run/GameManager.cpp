@@ -299,13 +299,10 @@ void GameManager::Continue() {
     // Checked and charged on the stored balance in one step.
     if (!stars.MinusStars()) {
         for (auto& a : noMoneyAnim) Trigger(a, "NoMoney");
-        if (auto* store = runtime().FindObjectOfType<StorePanelController>()) {
-            store->OpenStarsStoreButton();
-            Show(store->starStore, true);
-            if (store->swipeController) store->swipeController->SetEnabled(false);
-        } else {
+        if (auto* store = runtime().FindObjectOfType<StorePanelController>())
+            store->OpenStarStore();
+        else
             Log("GameManager: нет StorePanelController, магазин звёзд не открыт");
-        }
         if (SoundController::Instance) SoundController::Instance->PlayAudio(SoundController::Instance->errorSound);
         return;
     }

@@ -16,6 +16,13 @@ void GunController::Awake() {
     DefineOperation("Shoot", [this](std::string_view) { Shoot(); });
 }
 
+void GunController::Update() {
+    GameManager* gm = GameManager::Instance.get();
+    Animator* anim = ToolController::toolAnim.get();
+    if (!gm || !anim || fireRatePerSpeed <= 0) return;
+    anim->SetFloat(kFireRateParameter, std::max(1.0f, gm->conveyorSpeed * fireRatePerSpeed));
+}
+
 void GunController::Shoot() {
     GameManager* gm = GameManager::Instance.get();
     if (gm && gm->isGameOver) {
