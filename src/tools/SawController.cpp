@@ -48,6 +48,18 @@ void SawController::Awake() {
     DefineOperation("BlowOnTheCenter", [this](std::string_view) { BlowOnTheCenter(); });
 }
 
+void SawController::Start() {
+    // Class-wide, so they outlive the scene that set them.
+    isPressed = false;
+    ToolController::isCut = false;
+    isCuting = false;
+    posFlag = false;
+    tempCounter = 0;
+    tempCut = false;
+    sawSong = false;
+    missed = false;
+}
+
 bool SawController::RunActive() const {
     const GameManager* gm = GameManager::Instance.get();
     return gm && !gm->isGameOver && !gm->isPaused && !gm->isPauseFlag;
@@ -185,10 +197,7 @@ void SawController::ResolveCut() {
         CutTheLog(hit);
     } else if (tag == "Heart") {
         // The heart ring: the saw takes a spare heart as the hand tools do.
-        if (GameManager* gm = GameManager::Instance.get()) {
-            gm->isAddHeart = true;
-            gm->EnableHeart(true);
-        }
+        if (GameManager* gm = GameManager::Instance.get()) gm->GiveHeart();
         Play(&SoundController::centerBonusSound);
         CutTheLog(hit);
     } else if (tag == "Stump") {
