@@ -429,6 +429,7 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
         tut->nomalGameControllers = {spawnerObj};
         tut->tutorialImage = ui.tutorialImage;
         tut->kickButton = ui.kickButton;
+        tut->pauseButton = &pauseButton->gameObject();
         tut->item = spec.items[1];
         tut->spawnTransform = spawnPoint;
         // From the start until the first item is under the tool, and from the first

@@ -78,8 +78,7 @@ void DestroyController::BulletHit(GameObject& bullet) {
         if (sound) sound->PlayAudio(sound->centerBonusSound);
     } else if (tag == "Heart") {
         if (gm) {
-            gm->isAddHeart = true;
-            if (gm->heart) gm->heart->SetActive(true);
+            gm->GiveHeart();
         } else {
             Log("DestroyController: нет GameManager, сердце потеряно");
         }

@@ -143,10 +143,7 @@ void ToolUser::ActOnTag(GameObject& struck) {
         if (!InScene(scenes::kAxe)) CrushAndPush(struck);
         materialIndex = 1;
         ShowFx(heartParticle);
-        if (auto* gm = Run()) {
-            gm->isAddHeart = true;
-            gm->EnableHeart(true);
-        }
+        if (auto* gm = Run()) gm->GiveHeart();
         DisableFXAfter(1.5f);
         Play(&SoundController::centerBonusSound);
     } else if (tag == "Rock") {
