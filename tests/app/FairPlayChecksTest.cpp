@@ -12,6 +12,7 @@
 #include "menu/PressedSwipeDisabler.h"
 #include "platform/animation.h"
 #include "run/GameManager.h"
+#include "run/ModeScenes.h"
 #include "run/RunRecord.h"
 #include "run/ScoreController.h"
 #include "run/SpawnController.h"
@@ -173,20 +174,22 @@ TEST_F(FairPlay, EveryStarGoesThroughTheLedger) {
 }
 
 TEST_F(FairPlay, AStrikeLeftSetUnderAHiddenStrikeButtonIsCaught) {
+    enum class Left { Nothing, Kick, Saw };
     struct Case {
         const char* scene;
-        bool releasedFirst;
+        Left left;  // what stays set after the button went, as a release that never came leaves it
         std::vector<Kind> found;
     };
     const Case cases[] = {
-        {"Level_1", false, {Kind::StrikeStuck}},  // the swing's "IsKick" stays set
-        {"Level_1", true, {}},
-        {"Level_4", false, {Kind::StrikeStuck}},  // the saw stays pressed
-        {"Level_7", false, {Kind::StrikeStuck}},  // the gun fires on
-        {"Level_7", true, {}},
+        {"Level_1", Left::Nothing, {}},  // the run ends under the finger: the button lets go
+        {"Level_4", Left::Nothing, {}},
+        {"Level_7", Left::Nothing, {}},
+        {"Level_1", Left::Kick, {Kind::StrikeStuck}},  // the axe would swing on
+        {"Level_4", Left::Saw, {Kind::StrikeStuck}},   // the saw would stay down
+        {"Level_7", Left::Kick, {Kind::StrikeStuck}},  // the gun would fire on
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.scene) + (c.releasedFirst ? " released first" : " held"));
+        SCOPED_TRACE(std::string(c.scene) + " left " + std::to_string(static_cast<int>(c.left)));
         Boot();
         StartIn(c.scene);
         Advance(1);
@@ -194,9 +197,14 @@ TEST_F(FairPlay, AStrikeLeftSetUnderAHiddenStrikeButtonIsCaught) {
         ASSERT_TRUE(kick);
         kick->Press();
         Checked(2);
-        if (c.releasedFirst) kick->Release(true);
+        // (The saw may meet the bare log at once and end the run, which lets go too.)
+        if (!scenes::IsSaw(c.scene)) {
+            ASSERT_TRUE(ToolController::toolAnim && ToolController::toolAnim->GetBool("IsKick")) << "the strike is down";
+        }
         // What the game does when a run ends under the finger.
         kick->gameObject().SetActive(false);
+        if (c.left == Left::Kick) ToolController::toolAnim->SetBool("IsKick", true);
+        if (c.left == Left::Saw) SawController::isPressed = true;
         Checked(2);
         EXPECT_EQ(Found(), c.found) << All();
     }
@@ -226,9 +234,11 @@ TEST_F(FairPlay, AMenuButtonHiddenWhileHeldIsCaught) {
         Checked(1);
         Button* start = ButtonOf("StartButton");
         ASSERT_TRUE(start);
-        start->Press();
+        // The press hooks run with no press the button itself knows of, so hiding it
+        // brings no release: a release that never comes.
+        start->onPress.Invoke();
         Checked(2);
-        if (releasedFirst) start->Release(false);
+        if (releasedFirst) start->onRelease.Invoke();
         start->gameObject().SetActive(false);
         Checked(2);
         EXPECT_EQ(Found(), releasedFirst ? std::vector<Kind>{} : std::vector<Kind>{Kind::HeldWhileHidden}) << All();
