@@ -143,7 +143,7 @@ void Explorer::Observe() {
         } else if (rt.time.unscaledTime > leaveBy_) {
             checks_->Report(Violation::Kind::BackKeyStuck,
                             "the back key was pressed to leave " + Fixed(kLeaveTime, 0) +
-                                " s ago and the run is still on (" +
+                                " s ago, and again every 2 s, and the run is still on (" +
                                 (gm->isGameOver ? "over" : gm->isPaused ? "paused" : "playing") + ")");
             leaving_.reset();
         }
@@ -214,6 +214,7 @@ void Explorer::LeaveByBack(int presses) {
     }
     leaving_ = GameManager::Instance;
     leaveBy_ = h_.runtime->time.unscaledTime + kLeaveTime;
+    leavePresses_ = 0;
     ++coverage_.backLeaves;
 }
 
@@ -504,7 +505,12 @@ void Explorer::ChooseInMode() {
     GameManager* gm = GameManager::Instance.get();
     if (!gm) return Idle(10);
     // After the back key, a player waits for the menu.
-    if (leaving_ == gm) return Idle(30);
+    // After the back key, a player waits for the menu, and presses once more now and then
+    // (a press in the second before the game-over screen is dropped on purpose).
+    if (leaving_ == gm) {
+        if (++leavePresses_ % 4 == 0) BackKey();
+        return Idle(30);
+    }
     const bool leaving = rt.time.unscaledTime >= stintEnds_;
     auto tap = [&](const char* name) {
         if (!TapButton(name)) return false;

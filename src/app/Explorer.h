@@ -126,6 +126,7 @@ private:
     // The back-key probe: leaving was asked for and must happen by this time.
     Ref<GameManager> leaving_;
     double leaveBy_ = 0;
+    int leavePresses_ = 0;  // half-seconds waited for the leave
 };
 
 // The driver's --explore: explores for `seconds` of game time, prints the summary and the
