@@ -55,7 +55,7 @@ int Explorer::Launch() {
     DriverOptions start;
     start.scene = coverage_.relaunches == 0 ? options_.scene : std::string();
     if (int code = StartGame(rt, start); code != kExitOk) return code;
-    if (checks_) checks_->Rebind(rt);
+    if (checks_) checks_->Rebind(rt, playedBefore_);
     else checks_ = std::make_unique<FairPlayChecks>(rt);
     player_ = std::make_unique<AutoPlayer>(rt);
     autoplaying_ = false;
@@ -104,6 +104,7 @@ void Explorer::Step() {
     Observe();
     if (rt.quitRequested()) {
         ++coverage_.relaunches;
+        playedBefore_ += rt.time.unscaledTime;
         if (Launch() != kExitOk) {
             Log("Explorer: игра не запустилась снова");
             h_ = {};

@@ -127,6 +127,7 @@ private:
     Ref<GameManager> leaving_;
     double leaveBy_ = 0;
     int leavePresses_ = 0;  // half-seconds waited for the leave
+    double playedBefore_ = 0;  // game time of the launches before this one
 };
 
 // The driver's --explore: explores for `seconds` of game time, prints the summary and the

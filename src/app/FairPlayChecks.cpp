@@ -94,8 +94,9 @@ std::map<Violation::Kind, int> FairPlayChecks::CountByKind() const {
     return out;
 }
 
-void FairPlayChecks::Rebind(Runtime& rt) {
+void FairPlayChecks::Rebind(Runtime& rt, double secondsBefore) {
     rt_ = &rt;
+    secondsBefore_ = secondsBefore;
     active_.clear();
     buttons_ = std::make_shared<ButtonWatch>();
     recordSeen_ = 0;
@@ -109,7 +110,8 @@ void FairPlayChecks::Rebind(Runtime& rt) {
 }
 
 void FairPlayChecks::Report(Violation::Kind kind, std::string what) {
-    violations_.push_back({kind, rt_->activeSceneName(), rt_->time.unscaledTime, rt_->time.frameCount, std::move(what)});
+    violations_.push_back({kind, rt_->activeSceneName(), secondsBefore_ + rt_->time.unscaledTime, rt_->time.frameCount,
+                           std::move(what)});
     Log("Нарушение: " + violations_.back().Message());
 }
 

@@ -32,7 +32,7 @@ struct Violation {
     };
     Kind kind;
     std::string scene;
-    double time = 0;     // unscaled seconds since the application started
+    double time = 0;     // unscaled seconds since the application started (the first launch)
     int64_t frame = 0;
     std::string what;    // what was seen
 
@@ -49,8 +49,9 @@ public:
 
     explicit FairPlayChecks(Runtime& rt) : rt_(&rt) {}
 
-    // Goes on with a relaunched application: what was found so far is kept.
-    void Rebind(Runtime& rt);
+    // Goes on with a relaunched application: what was found so far is kept, and the times
+    // of new findings count on from `secondsBefore` (the time played before the relaunch).
+    void Rebind(Runtime& rt, double secondsBefore);
 
     // Checks the frame just run; returns how many violations it added.
     int AfterFrame();
@@ -111,6 +112,7 @@ private:
     int64_t ledgerGap_ = 0;  // stored balance minus the ledger's sum
 
     double trapSince_ = -1;
+    double secondsBefore_ = 0;  // played by earlier launches
 };
 
 }  // namespace bs
