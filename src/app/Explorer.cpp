@@ -382,7 +382,6 @@ void Explorer::ChooseRandom(double leaveWeight) {
 }
 
 void Explorer::ChooseInMenu() {
-    Runtime& rt = *h_.runtime;
     if (Chance(0.3)) return ChooseRandom(0.05);
     auto has = [&](const char* name) { return ReachableNamed(name).has_value(); };
     auto tap = [&](const char* name) {
@@ -497,7 +496,6 @@ void Explorer::ChooseInMenu() {
         if (i == 4 && tap("StarShopButton")) return;
         if (i == 5 && tap("GetStarsButton")) return;
     }
-    (void)rt;
     Idle(Frames(0.1, 0.5));
 }
 
