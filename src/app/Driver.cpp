@@ -15,6 +15,8 @@
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
+#include "services/StarBank.h"
+#include "services/StoredKeys.h"
 
 namespace bs {
 namespace {
@@ -522,9 +524,12 @@ ScriptRunner::Outcome ScriptRunner::Run(const ScriptCommand& c) {
                     else rt.settings().SetString(c.name, v);
                 },
                 *c.pref);
+            // A balance set by hand is no flow of the game: the ledger opens on it.
+            if (c.name == keys::kStar) StarBank::Reopen(rt);
             return Outcome::Continue;
         case Kind::PrefDelete:
             rt.settings().DeleteKey(c.name);
+            if (c.name == keys::kStar) StarBank::Reopen(rt);
             return Outcome::Continue;
 
         case Kind::HostCallback:

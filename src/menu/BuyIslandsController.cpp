@@ -6,10 +6,11 @@
 #include "menu/StorePanelController.h"
 #include "platform/animation.h"
 #include "platform/log.h"
-#include "platform/math.h"
 #include "platform/runtime.h"
 #include "run/GameModesController.h"
+#include "services/QRT_iCloudSaved.h"
 #include "services/SoundController.h"
+#include "services/StarBank.h"
 #include "services/StoredKeys.h"
 
 namespace bs {
@@ -48,7 +49,7 @@ void BuyIslandsController::Update_VisibleIsland() {
 
 void BuyIslandsController::RebuildOwnership() {
     Settings& s = runtime().settings();
-    star = s.GetInt(keys::kStar);
+    star = StarBank::Balance(runtime());
     for (size_t i = 0; i < buyToolButton.size(); ++i)
         billingList.push_back(s.GetInt(keys::Owned(nameOfLevelForWhichTheElement, static_cast<int>(i))) != 0 ? 1 : 0);
     CheckEquipment();
@@ -65,8 +66,7 @@ void BuyIslandsController::CheckEquipment() {
 }
 
 void BuyIslandsController::Buy() {
-    Settings& s = runtime().settings();
-    star = s.GetInt(keys::kStar);
+    star = StarBank::Balance(runtime());
     int id = GameModesController::SelectedMode(runtime());
     if (SoundController::Instance) SoundController::Instance->PlayAudio(SoundController::Instance->buttonClickSound);
     if (id < 0 || id >= static_cast<int>(toolCcost.size())) {
@@ -84,13 +84,18 @@ void BuyIslandsController::BuySkill(int id) {
         Log("BuyIslandsController: нет острова " + std::to_string(id));
         return;
     }
+    // Checked and charged on the stored balance itself, never on an earlier reading.
+    if (!StarBank::Spend(runtime(), toolCcost[id])) {
+        NoMoney();
+        return;
+    }
+    star = StarBank::Balance(runtime());
     Settings& s = runtime().settings();
-    star -= toolCcost[id];
-    s.SetInt(keys::kStar, star);
     if (static_cast<size_t>(id) >= billingList.size()) billingList.resize(id + 1, 0);
     billingList[id] = 1;
     s.SetInt(keys::Owned(nameOfLevelForWhichTheElement, id), 1);
     s.SetInt(keys::IslandBought(id), 1);
+    QRT_iCloudSaved::MirrorOwnership(runtime());
     SetShown(buyToolButton, id, false);
     SetShown(selectToolButton, id, true);
     SetShown(lockAnimObject, id, true);
@@ -114,10 +119,8 @@ void BuyIslandsController::ShowPlayButton() {
 
 void BuyIslandsController::NoMoney() { StorePanelController::RefusePurchase(runtime()); }
 
-void BuyIslandsController::AddStarsButton(int startValue) {
-    Settings& s = runtime().settings();
-    star = SaturatingAdd(s.GetInt(keys::kStar), startValue);
-    s.SetInt(keys::kStar, star);
+void BuyIslandsController::AddStarsButton(int startValue, StarFlow flow) {
+    star = StarBank::Add(runtime(), startValue, flow);
     if (menuController) menuController->UpdateStarValues();
 }
 

@@ -42,10 +42,8 @@ bool ParseBool(std::string_view arg) { return arg == "true" || arg == "True" || 
 void GameManager::Awake() {
     Instance = this;
     Settings& s = runtime().settings();
-    // Summed wide: the two parts may hold anything the store was given.
-    int64_t best = static_cast<int64_t>(s.GetInt(keys::BestScoreA(sceneName))) +
-                   static_cast<int64_t>(s.GetInt(keys::BestScoreB(sceneName)));
-    if (best > 0) s.SetInt(keys::Tutorial(sceneName), 1);
+    // The score keeper migrates an old best only when it starts; the mark sees it now.
+    if (ScoreController::StoredBest(s, sceneName) > 0) s.SetInt(keys::Tutorial(sceneName), 1);
 
     DefineOperation("Pause", [this](std::string_view) { Pause(); });
     DefineOperation("Continue", [this](std::string_view) { Continue(); });
@@ -137,8 +135,9 @@ void GameManager::LeaveForMenu() {
 
 void GameManager::OnApplicationFocus(bool hasFocus) {
     if (hasFocus) return;
-    if (runtime().settings().GetInt(keys::Tutorial(sceneName)) != 1) return;
-    if (isGameOver || isPaused || isPauseFlag) return;
+    // Every mode, with or without a tutorial of its own: only a tutorial under way is
+    // left alone (it cannot be paused).
+    if (isGameOver || isPaused || isPauseFlag || TutorialRunning()) return;
     Pause();
     if (GameModesController::Instanse)
         GameModesController::Instanse->ChangeMode(runtime().settings().GetInt(keys::kGameMode));
@@ -155,9 +154,17 @@ void GameManager::Pause() {
         Log("GameManager: идёт обучение, пауза недоступна");
         return;
     }
+    if (isGameOver) {
+        Log("GameManager: игра окончена, пауза недоступна");
+        return;
+    }
     bool wasPaused = isPaused;
     isPaused = !isPaused;
     if (!wasPaused) {
+        // Every step still pending from before is stale from now on; a pause in the
+        // resume grace ends that grace.
+        ++pauseSerial;
+        isPauseFlag = false;
         ADManager::ShowAD(runtime(), ADManager::ADName::ShowPause);
         Show(kickButton, false);
         Show(pausePanel, true);
@@ -167,15 +174,42 @@ void GameManager::Pause() {
         backTapCount = 1;
         Show(goIndecator, false);
         if (scenes::IsCockroach(sceneName)) FreezeRunners(true);
+        // The clock keeps running (timed steps with it); the run itself stands still
+        // until the grace ends, when the belt comes back.
+        HoldTool(true);
+        runtime().HoldPhysics(true);
     } else {
         isPauseFlag = true;
         Trigger(cameraAnim, "IsDown");
         Trigger(pausePanelAnim, "IsDown");
         Move(true, tempSpeed, 1);
-        Invoke("DesablePausePanel", 0.5f, [this] { DesablePausePanel(); });
-        Invoke("ResetPauseFlag", 1.0f, [this] { ResetPauseFlag(); });
+        const int serial = pauseSerial;
+        Invoke("DesablePausePanel", 0.5f, [this, serial] {
+            if (Stale(serial))
+                Log("GameManager: снова пауза, панель паузы остаётся");
+            else
+                DesablePausePanel();
+        });
+        Invoke("ResetPauseFlag", 1.0f, [this, serial] {
+            if (!Stale(serial)) ResetPauseFlag();
+        });
         backTapCount = 0;
         Show(goIndecator, true);
+    }
+}
+
+void GameManager::HoldTool(bool held) {
+    if (!toolAnim) {
+        toolHeld = false;
+        return;
+    }
+    if (held == toolHeld) return;
+    toolHeld = held;
+    if (held) {
+        toolSpeedBeforePause = toolAnim->speed;
+        toolAnim->speed = 0;
+    } else {
+        toolAnim->speed = toolSpeedBeforePause;
     }
 }
 
@@ -183,6 +217,14 @@ void GameManager::ResetPauseFlag() {
     isPauseFlag = false;
     Show(kickButton, true);
     if (scenes::IsCockroach(sceneName)) FreezeRunners(false);
+    // Everything the pause held goes on together with the belt: a swing or a flight
+    // under way lands as it would have.
+    HoldTool(false);
+    runtime().HoldPhysics(false);
+    if (recoveryEndHeld) {
+        recoveryEndHeld = false;
+        DesibleBigHeart();
+    }
 }
 
 void GameManager::FreezeRunners(bool frozen) {
@@ -192,10 +234,16 @@ void GameManager::FreezeRunners(bool frozen) {
 }
 
 void GameManager::Move(bool isEnable, float speed, float enableTime) {
-    Invoke("Move", enableTime, [this, isEnable, speed] {
+    const int serial = pauseSerial;
+    Invoke("Move", enableTime, [this, isEnable, speed, serial] {
         // A step left over from a recovery or a resume must not restart a lost run.
         if (isEnable && isGameOver) {
             Log("GameManager: игра окончена, отложенный запуск конвейера пропущен");
+            return;
+        }
+        // Nor a paused one: the resumption of the pause taken since brings the belt back.
+        if (isEnable && (isPaused || Stale(serial))) {
+            Log("GameManager: пауза, отложенный запуск конвейера пропущен");
             return;
         }
         Show(spawnController, isEnable);
@@ -205,8 +253,13 @@ void GameManager::Move(bool isEnable, float speed, float enableTime) {
 }
 
 std::string GameManager::RefusalState() const {
-    // Callers may report the loss more than once; the first one decides.
+    // Callers may report the loss more than once; the first one decides. A run that is
+    // not in play (the belt stands still) cannot be lost either.
     if (isGameOver) return "over";
+    if (isPaused) return "paused";
+    if (isPauseFlag) return "resuming";
+    if (isHeartAnim) return "recovering";
+    if (isRestarting) return "restarting";
     return {};
 }
 
@@ -307,6 +360,7 @@ void GameManager::Continue() {
         return;
     }
     backTapCount = 0;
+    isRestarting = true;
 
     if (scenes::IsSaw(sceneName)) {
         for (GameObject* o : runtime().FindGameObjectsWithTag("Stump")) runtime().Destroy(o);
@@ -356,6 +410,11 @@ void GameManager::Continue() {
 }
 
 void GameManager::DesibleBigHeart() {
+    // A recovery or restart that a pause interrupted ends with the pause's grace.
+    if (isPaused || isPauseFlag) {
+        recoveryEndHeld = true;
+        return;
+    }
     if (bigHeart && bigHeart->activeSelf()) bigHeart->SetActive(false);
     if (toolController) {
         Show(toolController->woodBeside, false);
@@ -374,9 +433,20 @@ void GameManager::DesibleBigHeart() {
     }
 }
 
-void GameManager::EnableKickButton() { Show(kickButton, true); }
+void GameManager::EnableKickButton() {
+    // The continue's restart ends here, paused or not.
+    isRestarting = false;
+    // Paused or resuming: the button comes back with the end of the grace.
+    if (isPaused || isPauseFlag) return;
+    Show(kickButton, true);
+}
 
 void GameManager::StopToolAnim() {
+    // Paused: the freeze is what the resumption gives back.
+    if (toolHeld) {
+        toolSpeedBeforePause = 0;
+        return;
+    }
     if (toolAnim) toolAnim->speed = 0;
 }
 

@@ -30,6 +30,9 @@ void GunController::Shoot() {
         return;
     }
 
+    // A held gun fires no keyframe; nothing else fires it while paused or resuming either.
+    if (gm && (gm->isPaused || gm->isPauseFlag)) return;
+
     size_t count = bullets.size();
     if (bulletSpawnTransforms.size() < count) {
         if (!warnedShortMuzzles_)

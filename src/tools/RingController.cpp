@@ -8,10 +8,24 @@ namespace bs {
 namespace {
 constexpr float kSettleTime = 1.0f;
 constexpr float kStepBack = 0.25f;
+constexpr float kHalfStep = 0.01f;
 }  // namespace
 
-void RingController::Start() {
-    Invoke("Settled", kSettleTime, [this] { runtime().Destroy(this); });
+void RingController::Start() { SettleAfter(kSettleTime); }
+
+void RingController::FixedUpdate() { stepped += runtime().time.fixedDeltaTime; }
+
+void RingController::SettleAfter(float delay) {
+    Invoke("Settled", delay, [this] {
+        // The clock runs on through a pause while the physics does not: a ring dropped
+        // just before it still gets its second of touches to take its log.
+        const float left = kSettleTime - stepped;
+        if (left > kHalfStep) {
+            SettleAfter(left);
+            return;
+        }
+        runtime().Destroy(this);
+    });
 }
 
 void RingController::OnTriggerEnter(Collider& other) {
@@ -19,7 +33,7 @@ void RingController::OnTriggerEnter(Collider& other) {
     if (o.layer == kLogLayer) RideOn(o);
     if (o.CompareTag("Finish")) {
         transform().Translate({0, 0, -kStepBack}, true);
-        if (o.layer == 0) runtime().Destroy(&o);
+        if (o.layer == layers::kDefault) runtime().Destroy(&o);
         // The step may have taken the ring off the log it first took.
         Transform* p = transform().parent();
         if (p && !Over(p->gameObject()))

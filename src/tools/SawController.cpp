@@ -19,6 +19,8 @@ namespace {
 constexpr float kCycle = 0.9f;
 constexpr float kCutContact = 0.7f;
 constexpr float kMissWindow = 0.2f;
+// Float sums of frame times miss 0.9 by a little.
+constexpr float kCycleSlack = 1e-4f;
 constexpr int kRayMask = kAllLayers & ~(1 << kIgnoreRaycastLayer);
 
 const Vector3 kDropPosition{1, 2.55f, -0.5f};
@@ -68,7 +70,14 @@ bool SawController::Aim(RaycastHit& hit) {
                                        std::numeric_limits<float>::infinity(), kRayMask);
 }
 
+bool SawController::CycleHeld() const {
+    const GameManager* gm = GameManager::Instance.get();
+    return gm && (gm->isPaused || gm->isPauseFlag);
+}
+
 void SawController::Update() {
+    // Counted from the frame after the press: the end's timer then finds exactly 0.9 s.
+    if (isCuting && !CycleHeld()) cyclePlayed += runtime().time.deltaTime;
     const bool active = RunActive();
     if (isPressed && active) Press();
     if (isLerp && active) GlideBack();
@@ -79,7 +88,8 @@ void SawController::Press() {
     if (!isCuting) {
         isCuting = true;
         // The cycle lasts from the first frame of the press, whatever the player does.
-        Invoke("EndCuting", kCycle, [this] { EndCuting(); });
+        cyclePlayed = 0;
+        EndCycleAfter(kCycle);
     }
     if (!posFlag) {
         posFlag = true;
@@ -251,6 +261,19 @@ Routine SawController::DestroyRing(Ref<GameObject> piece) {
     if (!rb) rb = piece->AddComponent<Rigidbody>();
     // The cut-off end tips away from the saw.
     rb->AddForce({0, 0, 50}, ForceMode::Force);
+}
+
+void SawController::EndCycleAfter(float delay) {
+    Invoke("EndCuting", delay, [this] {
+        // The clock runs on through a pause, the cycle does not: it ends after what it
+        // had left once the run is back.
+        const float left = kCycle - cyclePlayed;
+        if (left > kCycleSlack) {
+            EndCycleAfter(left);
+            return;
+        }
+        EndCuting();
+    });
 }
 
 void SawController::EndCuting() {

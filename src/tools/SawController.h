@@ -55,6 +55,8 @@ public:
 
 private:
     Routine DestroyRing(Ref<GameObject> piece);
+    void EndCycleAfter(float delay);
+    bool CycleHeld() const;
     void Press();
     void GlideBack();
     void Warn();
@@ -65,6 +67,7 @@ private:
     // A cycle whose blow already went wrong: a held heart must not be lost again by the
     // frames that follow in the same press.
     bool missed = false;
+    float cyclePlayed = 0;  // seconds of this cycle outside pauses and resume graces
 };
 
 }  // namespace bs

@@ -22,6 +22,7 @@
 #include "app/Driver.h"
 #include "app/Dump.h"
 #include "platform/audio.h"
+#include "services/StarBank.h"
 
 namespace bs {
 namespace {
@@ -427,6 +428,20 @@ TEST_F(DriverRunner, QuitStopsAndSoDoesTheGameAskingToQuit) {
     EXPECT_EQ(Run("wait 10"), ScriptRunner::Outcome::Stop);
     EXPECT_EQ(rt().time.frameCount, 4);  // no frame after the request
     EXPECT_TRUE(runner.gameQuit());
+}
+
+// A balance a script sets is where the ledger opens, not a change it cannot account for.
+TEST_F(DriverRunner, ABalanceSetByTheScriptOpensTheLedger) {
+    StarBank::Add(rt(), 5, StarFlow::Credited);
+    for (const char* line : {"pref set Star int 250", "pref delete Star", "pref set Star float 12.5"}) {
+        SCOPED_TRACE(line);
+        ASSERT_EQ(Run(line), ScriptRunner::Outcome::Continue);
+        EXPECT_TRUE(StarBank::Balanced(rt()));
+        ASSERT_EQ(Run("dump"), ScriptRunner::Outcome::Continue);
+        Json bank = LastDump()["keepers"]["StarBank"];
+        EXPECT_EQ(bank["expected"], LastDump()["prefs"].value("Star", 0));
+        EXPECT_EQ(bank["credited"], 0);
+    }
 }
 
 TEST_F(DriverRunner, DumpShowsTheLiveStateWithJsonTypes) {

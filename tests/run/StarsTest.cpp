@@ -283,11 +283,12 @@ TEST_F(Stars, StarArithmeticStopsAtTheThirtyTwoBitLimits) {
     st->MultiplyStar();
     EXPECT_EQ(TextOf("RunStarsText"), std::to_string(INT_MAX));
 
-    // A broken store with a balance at the bottom: the continue is refused, nothing charged.
+    // A broken store with a balance at the bottom opens at 0: the continue is refused,
+    // nothing charged.
     Enter(INT_MIN + 5);
     Lose();
     EXPECT_FALSE(st->MinusStars());
-    EXPECT_EQ(Balance(), INT_MIN + 5);
+    EXPECT_EQ(Balance(), 0);
 }
 
 }  // namespace
