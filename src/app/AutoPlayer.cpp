@@ -6,7 +6,9 @@
 #include "platform/animation.h"
 #include "platform/physics.h"
 #include "run/GameManager.h"
+#include "run/ModeScenes.h"
 #include "run/StarController.h"
+#include "tools/Layers.h"
 #include "tools/ToolController.h"
 #include "tools/ToolUser.h"
 
@@ -47,7 +49,8 @@ bool AutoPlayer::HandToolSwingWanted() const {
     GameObject* met = nullptr;
     float metCentreZ = 0;
     for (GameObject* o : rt_.AllObjects()) {
-        if (!o->activeInHierarchy() || o->layer == kIgnoreRaycastLayer) continue;
+        // The strike's ray looks past these layers, and so does the player.
+        if (!o->activeInHierarchy() || o->layer == layers::kIgnoreRaycast || o->layer == layers::kAxePieces) continue;
         for (Collider* c : o->GetComponents<Collider>()) {
             if (!c->isActiveAndEnabled()) continue;
             Bounds b = c->bounds();
@@ -72,11 +75,11 @@ bool AutoPlayer::HandToolSwingWanted() const {
 ModePlayer* AutoPlayer::PlayerFor(const std::string& scene) {
     if (scene != playerScene_) {
         playerScene_ = scene;
-        if (scene == "Level_4")
+        if (scenes::IsSaw(scene))
             player_ = MakeSawPlayer();
-        else if (scene == "Level_6")
+        else if (scenes::IsCockroach(scene))
             player_ = MakeSneakerPlayer();
-        else if (scene == "Level_7")
+        else if (scenes::IsGun(scene))
             player_ = MakeGunPlayer();
         else
             player_.reset();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/ContentKit.h"
+#include "tools/Layers.h"
 
 namespace bs {
 
@@ -25,7 +26,8 @@ namespace run_scene {
 inline constexpr float kBeltTop = 1.0f;
 inline constexpr float kSpawnZ = -5.5f;
 inline constexpr float kSegmentLength = 12.0f;
-inline constexpr int kClearingLayer = 12;
+inline constexpr int kClearingLayer = layers::kClearing;
+inline constexpr float kChunkMass = 0.1f;  // a broken item's chunk
 
 inline const Color kWhite{1, 1, 1, 1};
 inline const Color kShade{0, 0, 0, 0.55f};

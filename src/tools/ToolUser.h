@@ -2,6 +2,7 @@
 // The hand-tool strike resolver on the tool's striking point: one ray per strike
 // request, consequences by the tag met and the mode scene, and the axe split.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/animation.h"
@@ -51,7 +52,7 @@ private:
     void AxeSplit(GameObject& struck);
     void ShowFx(const Ref<GameObject>& fx);
     void DisableFXAfter(float delay);
-    bool InScene(const char* name) const;
+    bool InMode(bool (*mode)(std::string_view)) const;
 };
 
 }  // namespace bs
