@@ -11,7 +11,16 @@ constexpr float kStepBack = 0.25f;
 }  // namespace
 
 void RingController::Start() {
-    Invoke("Settled", kSettleTime, [this] { runtime().Destroy(this); });
+    Invoke("Settled", kSettleTime, [this] {
+        // A ring that found no log to ride would hang in the air for good.
+        Transform* p = transform().parent();
+        if (!p || p->gameObject().layer != kLogLayer) {
+            Log("RingController: кольцо не легло на бревно и убрано");
+            runtime().Destroy(&gameObject());
+            return;
+        }
+        runtime().Destroy(this);
+    });
 }
 
 void RingController::OnTriggerEnter(Collider& other) {
@@ -19,7 +28,7 @@ void RingController::OnTriggerEnter(Collider& other) {
     if (o.layer == kLogLayer) RideOn(o);
     if (o.CompareTag("Finish")) {
         transform().Translate({0, 0, -kStepBack}, true);
-        if (o.layer == 0) runtime().Destroy(&o);
+        if (o.layer == layers::kDefault) runtime().Destroy(&o);
         // The step may have taken the ring off the log it first took.
         Transform* p = transform().parent();
         if (p && !Over(p->gameObject()))

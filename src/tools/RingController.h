@@ -1,14 +1,16 @@
 #pragma once
 // A saw-mode ring: settles onto the log it is dropped on and rides with it; for its
-// first second it also steps back from a log's end marker.
+// first second it also steps back from a log's end marker. A ring that found no log in
+// that second is removed.
 #include "platform/physics.h"
 #include "platform/scene.h"
+#include "tools/Layers.h"
 
 namespace bs {
 
 class RingController : public Component {
 public:
-    static constexpr int kLogLayer = 8;
+    static constexpr int kLogLayer = layers::kLog;
 
     void Start() override;
     void OnTriggerEnter(Collider& other) override;

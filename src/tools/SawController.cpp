@@ -9,6 +9,7 @@
 #include "run/StarController.h"
 #include "run/TimeController.h"
 #include "services/SoundController.h"
+#include "tools/Layers.h"
 #include "tools/ToolController.h"
 
 namespace bs {
@@ -18,9 +19,10 @@ namespace {
 constexpr float kCycle = 0.9f;
 constexpr float kCutContact = 0.7f;
 constexpr float kMissWindow = 0.2f;
-constexpr int kRingLayer = 0;
-constexpr int kNeverCarriedLayer = 12;
-constexpr int kRayMask = kAllLayers & ~(1 << kIgnoreRaycastLayer);
+constexpr int kRingLayer = layers::kDefault;
+constexpr int kNeverCarriedLayer = layers::kClearing;
+constexpr int kRayMask = kAllLayers & ~(1 << layers::kIgnoreRaycast);
+constexpr float kCarriedStepBack = 0.1f;
 
 const Vector3 kDropPosition{1, 2.55f, -0.5f};
 constexpr float kWorkHeight = 1.8f;
@@ -224,8 +226,13 @@ void SawController::CutTheLog(const RaycastHit& hit) {
         for (const RaycastHit& h : carried) {
             GameObject* o = h.gameObject;
             // The ray starts inside the log that stays; it is not part of the fallen end.
-            if (!o || o == &log || o->layer == kNeverCarriedLayer) continue;
-            if (h.bodyObject) h.bodyObject->transform().Translate({0, 0, -0.1f}, true);
+            // Another log on the bench ahead rides on by itself: glued to the falling end it
+            // would swing back over the saw's line with its rings.
+            if (!o || o == &log || o->layer == kNeverCarriedLayer || o->layer == layers::kLog) continue;
+            // A ring on the part that falls still hangs on the staying log's body until it
+            // is handed over; the staying log (with the saw riding it) must not step back.
+            GameObject* moved = h.bodyObject && h.bodyObject != &log ? h.bodyObject : o;
+            moved->transform().Translate({0, 0, -kCarriedStepBack}, true);
             o->transform().SetParent(&piece->transform());
             if (auto* rb = o->GetComponent<Rigidbody>()) runtime().Destroy(rb);
             if (o->layer == kRingLayer) runtime().Destroy(o);
