@@ -81,9 +81,11 @@ void BuildBelt(Runtime& rt) {
         rb->isKinematic = true;
         rb->useGravity = false;
         // Slats, so the motion shows.
-        for (int s = 0; s < 8; ++s)
+        constexpr int kSlats = 10;
+        const float pitch = kSegmentLength / kSlats;
+        for (int s = 0; s < kSlats; ++s)
             Shape(rt, "Slat" + std::to_string(s), Mesh::Box({2.2f, 0.02f, 0.12f}), "darkSteel", seg,
-                  {0, 0.105f, -kSegmentLength * 0.5f + 0.75f + 1.5f * static_cast<float>(s)});
+                  {0, 0.105f, -kSegmentLength * 0.5f + pitch * (0.5f + static_cast<float>(s))});
         auto* move = seg->AddComponent<ConveyorMoveController>();
         move->restartPos = restart;
         move->zMoveLimit = kSegmentLength;

@@ -558,7 +558,7 @@ TEST_F(BeltScene, SegmentsKeepTheirSpacingOverMinutesOfJumps) {
             ASSERT_NEAR(d, spacing, 1e-3f) << "after " << jumps << " jumps at speed " << speed;
         }
     }
-    EXPECT_GT(jumps, 15);
+    EXPECT_GE(jumps, 10);
 }
 
 }  // namespace

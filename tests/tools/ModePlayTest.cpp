@@ -9,6 +9,7 @@
 
 #include "Fixture.h"
 #include "platform/physics.h"
+#include "platform/math.h"
 #include "platform/render.h"
 #include "run/GameManager.h"
 #include "run/ScoreController.h"
@@ -155,6 +156,48 @@ TEST_F(ModePlay, CrushedItemsLoseNothingAndTheirChunksAreThrown) {
         EXPECT_FALSE(gm->isGameOver);
         EXPECT_FALSE(gm->isGameOverZone);
     }
+}
+
+// The dishes mode drops a waffle 1.2 behind the spawn point, one of them from 1 above
+// it. Wherever the two belt segments stand in their cycle, the waffle lands on the belt
+// and rides it upright, where the blow can reach it.
+TEST_F(ModePlay, ADroppedWaffleLandsOnTheBeltWhereverTheSegmentsStand) {
+    Enter("Level_5");
+    const Vector3 drop = rt().Find("SpawnPoint")->transform().position() + Vector3{0, 1, -1.2f};
+    // Belt positions a unit apart across one cycle of the segments (two segment lengths).
+    const float cycle = 2 * std::fabs(rt().Find("Conveyor1")->transform().position().z -
+                                      rt().Find("Conveyor2")->transform().position().z);
+    const int phases = static_cast<int>(cycle);
+    for (int i = 0; i < phases; ++i) {
+        SCOPED_TRACE("belt phase " + std::to_string(i));
+        gm->conveyorSpeed = (i == 0 ? 0.5f : 1.0f) / 0.5f;
+        Advance(0.5f);
+        gm->conveyorSpeed = 0;
+        Ref<GameObject> waffle = rt().Instantiate("Items/Waffle", drop, Quaternion::Identity());
+        Advance(1.0f);
+        ASSERT_TRUE(waffle);
+        const Bounds b = waffle->GetComponent<BoxCollider>()->bounds();
+        EXPECT_GT(b.min().y, 0.97f) << "on the belt's top";
+        EXPECT_LT(b.min().y, 1.05f);
+        ASSERT_NE(waffle->transform().parent(), nullptr);
+        EXPECT_EQ(waffle->transform().parent()->gameObject().tag, "Conveyor");
+        rt().DestroyImmediate(waffle.get());
+    }
+}
+
+// An item with two colliders (a waffle's body and its settle trigger) that rides past the
+// tool got past it once: with a heart held, the heart is spent and the run goes on.
+TEST_F(ModePlay, AWaffleRidingIntoTheZoneCostsTheHeldHeartOnly) {
+    Enter("Level_5");
+    gm->isAddHeart = true;
+    gm->conveyorSpeed = 0;
+    rt().Instantiate("Items/Waffle", {0, 1.4f, 2.4f}, Quaternion::Identity());
+    Advance(0.5f);
+    gm->conveyorSpeed = 2;
+    Advance(1.5f);
+    EXPECT_TRUE(gm->isGameOverZone) << "it reached the zone";
+    EXPECT_FALSE(gm->isAddHeart) << "the heart is spent";
+    EXPECT_FALSE(gm->isGameOver) << "and only the heart";
 }
 
 }  // namespace
