@@ -133,7 +133,7 @@ ModePlayer* AutoPlayer::PlayerFor(const std::string& scene) {
 }
 
 void AutoPlayer::PlayMode(ModePlayer& player) {
-    AutoAction a = player.Decide(rt_);
+    AutoAction a = player.Decide(rt_, belt_);
     switch (a.kind) {
         case AutoAction::Kind::None: break;
         case AutoAction::Kind::Tap:

@@ -22,7 +22,7 @@ bool Wanted(const std::string& tag) {
 // dynamite; lets go otherwise.
 class SawPlayer : public ModePlayer {
 public:
-    AutoAction Decide(Runtime& rt) override {
+    AutoAction Decide(Runtime& rt, const BeltWatch&) override {
         SawController* saw = rt.FindObjectOfType<SawController>();
         if (!saw) return {};
         if (saw->isCuting) {
