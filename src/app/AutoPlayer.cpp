@@ -2,25 +2,46 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "platform/animation.h"
 #include "platform/physics.h"
 #include "run/GameManager.h"
+#include "run/ModeScenes.h"
 #include "run/StarController.h"
+#include "tools/Layers.h"
 #include "tools/ToolController.h"
 #include "tools/ToolUser.h"
 
 namespace bs {
 namespace {
 constexpr float kFrame = 1.0f / 60.0f;
-// From the press to the blow: the swing's impact keyframe, plus the frames in which the
-// press reaches the animator and the blow reaches the next physics step.
-constexpr float kBlowDelay = 0.2f + 3 * kFrame;
+// The swing's impact keyframe (0.2 s into the clip) fires 12 frames after the frame in
+// which the press reaches the animator; the blow is resolved in the first physics step
+// after it, in which the belt moves before the strike looks.
+constexpr int kCutFrame = 12;
+constexpr int kLookAhead = 6;  // frames: a physics step comes in at least every second one
 constexpr int64_t kMenuPause = 30;  // frames between menu presses, as a person would
 
 bool Avoided(const std::string& tag) {
     return tag == "Dynamite" || tag == "Splinter" || tag == "Player" || tag == "Untagged";
 }
+
+// How far the belt carries an item from now until the blow of a press made `wait`
+// frames from now is resolved.
+float TravelToBlow(const std::vector<BeltWatch::Frame>& coming, int wait) {
+    float travel = 0;
+    for (int k = 0; k < static_cast<int>(coming.size()); ++k) {
+        const BeltWatch::Frame& f = coming[static_cast<size_t>(k)];
+        if (k <= wait + kCutFrame) {
+            travel += f.travel;
+        } else if (f.steps > 0) {
+            return travel + f.travel / static_cast<float>(f.steps);
+        }
+    }
+    return travel;
+}
+
 }  // namespace
 
 bool AutoPlayer::PressButton(const char* name) {
@@ -37,46 +58,73 @@ bool AutoPlayer::HandToolSwingWanted() const {
     GameManager* gm = GameManager::Instance.get();
     if (!user || !gm) return false;
     const Transform& strike = user->transform();
-    Vector3 p = strike.position();
-    Vector3 dir = strike.forward();
+    const Vector3 p = strike.position();
+    const Vector3 dir = strike.forward();
     if (std::fabs(dir.x) < 0.9f) return false;  // the scenes strike across the belt
-    const float shift = gm->conveyorSpeed * kBlowDelay;
+    // Enough frames for the latest blow looked at, and the step after it.
+    const std::vector<BeltWatch::Frame> coming = belt_.Forecast(rt_, kCutFrame + kLookAhead + 3);
 
-    // The nearest collider the ray will meet at the blow decides.
-    float nearest = std::numeric_limits<float>::infinity();
-    GameObject* met = nullptr;
-    float metCentreZ = 0;
+    // What lies across the strike's line: the colliders at its height in front of it.
+    // The strike's ray looks past the ignored and the split layers, and so does the player.
+    struct Across {
+        GameObject* object;
+        float lo, hi, centre, along;
+        bool rides;
+    };
+    std::vector<Across> across;
     for (GameObject* o : rt_.AllObjects()) {
-        if (!o->activeInHierarchy() || o->layer == kIgnoreRaycastLayer) continue;
+        if (!o->activeInHierarchy() || o->layer == layers::kIgnoreRaycast || o->layer == layers::kAxePieces) continue;
         for (Collider* c : o->GetComponents<Collider>()) {
             if (!c->isActiveAndEnabled()) continue;
-            Bounds b = c->bounds();
-            Vector3 lo = b.min(), hi = b.max();
+            const Bounds b = c->bounds();
+            const Vector3 lo = b.min(), hi = b.max();
             if (p.y < lo.y || p.y > hi.y) continue;
-            bool rides = o->transform().parent() != nullptr;
-            float dz = rides ? shift : 0.0f;
-            if (p.z < lo.z + dz || p.z > hi.z + dz) continue;
-            float along = dir.x < 0 ? p.x - hi.x : lo.x - p.x;
-            if (along < 0 || along >= nearest) continue;
-            nearest = along;
-            met = o;
-            metCentreZ = b.center.z + dz;
+            const float along = dir.x < 0 ? p.x - hi.x : lo.x - p.x;
+            if (along < 0) continue;
+            across.push_back({o, lo.z, hi.z, b.center.z, along, o->transform().parent() != nullptr});
         }
     }
-    if (!met || Avoided(met->tag)) return false;
-    // A centred blow where the belt allows it (the axe's perfect strike); a still belt
-    // (the tutorial) gets the blow at once.
-    return gm->conveyorSpeed <= 0 || metCentreZ >= p.z - gm->conveyorSpeed * kFrame;
+    // What the ray meets at the blow of a press `wait` frames from now: the nearest of
+    // them, those riding the belt carried on by then.
+    struct Met {
+        GameObject* object = nullptr;
+        float centreZ = 0;
+    };
+    auto meets = [&](int wait) {
+        const float shift = TravelToBlow(coming, wait);
+        float nearest = std::numeric_limits<float>::infinity();
+        Met met;
+        for (const Across& a : across) {
+            const float dz = a.rides ? shift : 0.0f;
+            if (p.z < a.lo + dz || p.z > a.hi + dz || a.along >= nearest) continue;
+            nearest = a.along;
+            met = {a.object, a.centre + dz};
+        }
+        return met;
+    };
+    const Met now = meets(0);
+    if (!now.object || Avoided(now.object->tag)) return false;
+    // A still belt (the tutorial) gets the blow at once.
+    if (gm->conveyorSpeed <= 0) return true;
+    // The best-centred blow the belt allows (the axe's perfect strike, and the thinnest
+    // items' only chance at speed): strike now unless a later frame centres it better.
+    // Frames without a physics step leave the belt where it is, so look a few ahead.
+    for (int wait = 1; wait <= kLookAhead; ++wait) {
+        const Met later = meets(wait);
+        if (later.object != now.object) break;
+        if (std::fabs(later.centreZ - p.z) < std::fabs(now.centreZ - p.z)) return false;
+    }
+    return true;
 }
 
 ModePlayer* AutoPlayer::PlayerFor(const std::string& scene) {
     if (scene != playerScene_) {
         playerScene_ = scene;
-        if (scene == "Level_4")
+        if (scenes::IsSaw(scene))
             player_ = MakeSawPlayer();
-        else if (scene == "Level_6")
+        else if (scenes::IsCockroach(scene))
             player_ = MakeSneakerPlayer();
-        else if (scene == "Level_7")
+        else if (scenes::IsGun(scene))
             player_ = MakeGunPlayer();
         else
             player_.reset();
@@ -85,7 +133,7 @@ ModePlayer* AutoPlayer::PlayerFor(const std::string& scene) {
 }
 
 void AutoPlayer::PlayMode(ModePlayer& player) {
-    AutoAction a = player.Decide(rt_);
+    AutoAction a = player.Decide(rt_, belt_);
     switch (a.kind) {
         case AutoAction::Kind::None: break;
         case AutoAction::Kind::Tap:
@@ -120,6 +168,7 @@ void AutoPlayer::LetGo() {
 
 void AutoPlayer::BeforeFrame() {
     const int64_t frame = rt_.time.frameCount;
+    belt_.Observe(rt_);
     if (tapUp_) {
         input_ = InputSample{false, input_.pointerPosition, 0};
         tapUp_ = false;

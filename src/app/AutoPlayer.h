@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/AutoModes.h"
+#include "app/BeltWatch.h"
 
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -40,6 +41,7 @@ private:
     std::unique_ptr<ModePlayer> player_;
     int64_t cooldownUntil_ = 0;  // frame before which no menu button is pressed
     int swings_ = 0;
+    BeltWatch belt_;
 };
 
 // Plays `seconds` of frames with the player; false when the game asked to quit.

@@ -44,7 +44,7 @@ struct Candidate {
 // Taps where a runner will be when the sole lands; never taps empty belt.
 class SneakerPlayer : public ModePlayer {
 public:
-    AutoAction Decide(Runtime& rt) override {
+    AutoAction Decide(Runtime& rt, const BeltWatch&) override {
         GameManager* gm = GameManager::Instance.get();
         auto* sneaker = rt.FindObjectOfType<SneakerMoveController>();
         Camera* cam = Camera::main(rt);
