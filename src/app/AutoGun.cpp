@@ -1,92 +1,143 @@
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "app/AutoModes.h"
+#include "platform/animation.h"
 #include "platform/physics.h"
 #include "run/GameManager.h"
+#include "tools/Bullet.h"
 #include "tools/GunController.h"
-#include "tools/LaserAim.h"
+#include "tools/Layers.h"
+#include "tools/ToolController.h"
 
 namespace bs {
 namespace {
 
-constexpr float kFrame = 1.0f / 60.0f;
-// From the press to the bullets crossing the belt: the press reaches the animator, the
-// firing clip starts, its Shoot lands, and the bullets fly about a unit.
-constexpr float kShotDelay = 3 * kFrame + 0.06f;
-// Dynamite is kept clear of a little more: a held volley may repeat, and bullets
-// still crossing the belt after a release hit whatever rides into them.
-constexpr float kDynamiteMargin = 0.15f;
+// The press reaches the animator in the coming frame, and the firing clip's Shoot
+// launches the volley at the end of the frame after it.
+constexpr int kLaunchFrame = 1;
+constexpr int kLookAhead = 6;    // frames a better-centred volley may be waited for
+constexpr int kFlightSteps = 8;  // physics steps that take a bullet across the belt
 
 bool IsTarget(const std::string& tag) {
     return tag == "Rock" || tag == "Star" || tag == "Clock" || tag == "Heart";
 }
 
-// Holds the trigger while a target is in the gun's line and lets go before dynamite
-// rides into it.
+struct Box {
+    GameObject* object;
+    Vector3 lo, hi;
+    bool rides, dynamite;
+};
+
+// Fires one volley per target, timed so that the bullets cross the belt with the target
+// centred in their line, and never one that dynamite rides into.
 class GunPlayer : public ModePlayer {
 public:
-    AutoAction Decide(Runtime& rt) override {
+    AutoAction Decide(Runtime& rt, const BeltWatch& belt) override {
         auto* gun = rt.FindObjectOfType<GunController>();
-        auto* laser = rt.FindObjectOfType<LaserAim>();
         GameManager* gm = GameManager::Instance.get();
-        if (!gun || !laser || !laser->laserPos || !gm) return {AutoAction::Kind::Release};
-
-        // The band the bullets sweep across the belt, along z and in height.
-        Band band;
-        for (const Ref<GameObject>& muzzle : gun->bulletSpawnTransforms)
-            if (muzzle) band.Add(muzzle->transform().position());
-        float radius = 0;
+        Animator* anim = ToolController::toolAnim.get();
+        if (!gun || !gm || !anim) return {AutoAction::Kind::Release};
+        // One volley a press: the press has reached the gun, or the gun is still busy.
+        if (anim->GetBool("IsKick") || anim->currentStateName() != "Idle") return {AutoAction::Kind::Release};
+        // A bullet still in flight would only be moved back to its muzzle, and its first
+        // timer would end it before it crossed the belt.
         for (const Ref<GameObject>& b : gun->bullets)
-            if (b)
-                if (auto* ball = b->GetComponent<SphereCollider>()) radius = std::max(radius, ball->radius);
-        if (!band.valid) return {AutoAction::Kind::Release};
-        const Vector3 p = laser->laserPos->transform().position();
-        const float aimX = -laser->laserPos->transform().right().x;
-        const float speed = std::max(0.0f, gm->conveyorSpeed);
+            if (b && b->activeSelf()) return {AutoAction::Kind::Release};
+        if (!Aim(*gun, rt.time.fixedDeltaTime)) return {AutoAction::Kind::Release};
 
-        bool target = false;
+        boxes_.clear();
         for (GameObject* o : rt.AllObjects()) {
-            if (!o->activeInHierarchy() || o->layer == kIgnoreRaycastLayer) continue;
+            if (!o->activeInHierarchy() || o->layer == layers::kIgnoreRaycast) continue;
             const bool dynamite = o->CompareTag("Dynamite");
             if (!dynamite && !IsTarget(o->tag)) continue;
             for (Collider* c : o->GetComponents<Collider>()) {
                 if (!c->isActiveAndEnabled()) continue;
-                Bounds b = c->bounds();
-                Vector3 lo = b.min(), hi = b.max();
-                if (hi.y < band.loY - radius || lo.y > band.hiY + radius) continue;
-                // In front of the gun only.
-                if (aimX < 0 ? lo.x > p.x : hi.x < p.x) continue;
-                const bool rides = o->transform().parent() != nullptr;
-                const float ahead = dynamite ? kShotDelay + kDynamiteMargin : kShotDelay;
-                // The item's z span over the coming moments, as the belt carries it.
-                const float from = lo.z, to = hi.z + (rides ? speed * ahead : 0.0f);
-                const float nearFrom = lo.z + (rides ? speed * kShotDelay : 0.0f);
-                const float nearTo = hi.z + (rides ? speed * kShotDelay : 0.0f);
-                if (dynamite) {
-                    if (to >= band.loZ - radius && from <= band.hiZ + radius) return {AutoAction::Kind::Release};
-                } else if (nearTo >= band.loZ - radius && nearFrom <= band.hiZ + radius) {
-                    target = true;
-                }
+                const Bounds b = c->bounds();
+                boxes_.push_back({o, b.min(), b.max(), o->transform().parent() != nullptr, dynamite});
             }
         }
-        return {target ? AutoAction::Kind::Hold : AutoAction::Kind::Release};
+        const std::vector<BeltWatch::Frame> coming = belt.Forecast(rt, kLaunchFrame + kLookAhead + kFlightSteps + 2);
+        const Volley now = Fire(coming, 0);
+        if (!now.target || now.dynamite) return {AutoAction::Kind::Release};
+        for (int wait = 1; wait <= kLookAhead; ++wait) {
+            const Volley later = Fire(coming, wait);
+            if (later.target != now.target || later.dynamite) break;
+            if (later.offCentre < now.offCentre) return {AutoAction::Kind::Release};
+        }
+        return {AutoAction::Kind::Hold};
     }
 
 private:
-    struct Band {
-        float loZ = std::numeric_limits<float>::infinity(), hiZ = -std::numeric_limits<float>::infinity();
-        float loY = std::numeric_limits<float>::infinity(), hiY = -std::numeric_limits<float>::infinity();
-        bool valid = false;
-        void Add(Vector3 m) {
-            loZ = std::min(loZ, m.z);
-            hiZ = std::max(hiZ, m.z);
-            loY = std::min(loY, m.y);
-            hiY = std::max(hiY, m.y);
-            valid = true;
-        }
+    struct Muzzle {
+        Vector3 at;
+        float radius;
+        float step;  // bullet travel a physics step, along -x
     };
+    struct Volley {
+        GameObject* target = nullptr;  // the first target a bullet enters
+        float offCentre = std::numeric_limits<float>::infinity();
+        bool dynamite = false;         // some bullet enters dynamite
+    };
+
+    bool Aim(const GunController& gun, float dt) {
+        muzzles_.clear();
+        for (size_t i = 0; i < gun.bullets.size() && i < gun.bulletSpawnTransforms.size(); ++i) {
+            const Ref<GameObject>& b = gun.bullets[i];
+            const Ref<GameObject>& m = gun.bulletSpawnTransforms[i];
+            if (!b || !m) continue;
+            auto* ball = b->GetComponent<SphereCollider>();
+            auto* rb = b->GetComponent<Rigidbody>();
+            if (!ball || !rb || rb->mass <= 0) continue;
+            // The launch force acts over one step: the speed it gives, times the step.
+            muzzles_.push_back({m->transform().position(), ball->radius, Bullet::kForce / rb->mass * dt * dt});
+        }
+        return !muzzles_.empty();
+    }
+
+    // The volley of a press `wait` frames from now, step by step across the belt.
+    Volley Fire(const std::vector<BeltWatch::Frame>& coming, int wait) const {
+        Volley v;
+        float travel = 0;
+        int flown = 0;
+        for (int k = 0; k < static_cast<int>(coming.size()) && flown < kFlightSteps; ++k) {
+            const BeltWatch::Frame& f = coming[static_cast<size_t>(k)];
+            const float perStep = f.steps > 0 ? f.travel / static_cast<float>(f.steps) : 0.0f;
+            for (int s = 0; s < f.steps; ++s) {
+                travel += perStep;
+                if (k <= wait + kLaunchFrame) continue;  // not launched yet
+                ++flown;
+                for (const Muzzle& m : muzzles_) {
+                    const Vector3 b{m.at.x - m.step * static_cast<float>(flown), m.at.y, m.at.z};
+                    for (const Box& box : boxes_) {
+                        const float dz = box.rides ? travel : 0.0f;
+                        if (b.x < box.lo.x - m.radius || b.x > box.hi.x + m.radius) continue;
+                        if (b.y < box.lo.y - m.radius || b.y > box.hi.y + m.radius) continue;
+                        if (b.z < box.lo.z + dz - m.radius || b.z > box.hi.z + dz + m.radius) continue;
+                        if (box.dynamite) {
+                            v.dynamite = true;
+                        } else if (!v.target) {
+                            v.target = box.object;
+                            v.offCentre = std::fabs((box.lo.z + box.hi.z) * 0.5f + dz - Band());
+                        }
+                    }
+                }
+            }
+        }
+        return v;
+    }
+
+    float Band() const {
+        float z = 0;
+        for (const Muzzle& m : muzzles_) z += m.at.z;
+        return z / static_cast<float>(muzzles_.size());
+    }
+
+    std::vector<Muzzle> muzzles_;
+    std::vector<Box> boxes_;
 };
 
 }  // namespace

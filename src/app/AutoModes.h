@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/BeltWatch.h"
 #include "platform/math.h"
 #include "platform/runtime.h"
 
@@ -22,11 +23,9 @@ struct AutoAction {
 class ModePlayer {
 public:
     virtual ~ModePlayer() = default;
-    // Called once before every frame of a running, unpaused run.
-    virtual AutoAction Decide(Runtime& rt) = 0;
-    // Called once before every frame, whatever the run's state: what it must see of
-    // every frame to judge motion.
-    virtual void Watch(Runtime&) {}
+    // Called once before every frame of a running, unpaused run; `belt` is how the belt
+    // will move in the coming frames.
+    virtual AutoAction Decide(Runtime& rt, const BeltWatch& belt) = 0;
 };
 
 std::unique_ptr<ModePlayer> MakeSawPlayer();      // "Level_4"

@@ -1,56 +1,47 @@
 #include "app/AutoPlayer.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
-#include "app/AutoTiming.h"
 #include "platform/animation.h"
 #include "platform/physics.h"
 #include "run/GameManager.h"
+#include "run/ModeScenes.h"
 #include "run/StarController.h"
+#include "tools/Layers.h"
 #include "tools/ToolController.h"
 #include "tools/ToolUser.h"
 
 namespace bs {
 namespace {
 constexpr float kFrame = 1.0f / 60.0f;
-// Frames from the press to the impact keyframe when the tool's clip shows none.
-constexpr int kDefaultSwingFrames = 12;
+// The swing's impact keyframe (0.2 s into the clip) fires 12 frames after the frame in
+// which the press reaches the animator; the blow is resolved in the first physics step
+// after it, in which the belt moves before the strike looks.
+constexpr int kCutFrame = 12;
+constexpr int kLookAhead = 6;  // frames: a physics step comes in at least every second one
 constexpr int64_t kMenuPause = 30;  // frames between menu presses, as a person would
 
 bool Avoided(const std::string& tag) {
     return tag == "Dynamite" || tag == "Splinter" || tag == "Player" || tag == "Untagged";
 }
 
-struct Met {
-    GameObject* object = nullptr;
-    float centreZ = 0;
-};
-
-// The nearest collider the blow's ray meets once the belt has carried its riders `shift`
-// further along z.
-Met MetAt(Runtime& rt, Vector3 p, Vector3 dir, float shift) {
-    float nearest = std::numeric_limits<float>::infinity();
-    Met met;
-    for (GameObject* o : rt.AllObjects()) {
-        if (!o->activeInHierarchy() || o->layer == kIgnoreRaycastLayer) continue;
-        for (Collider* c : o->GetComponents<Collider>()) {
-            if (!c->isActiveAndEnabled()) continue;
-            Bounds b = c->bounds();
-            Vector3 lo = b.min(), hi = b.max();
-            if (p.y < lo.y || p.y > hi.y) continue;
-            bool rides = o->transform().parent() != nullptr;
-            float dz = rides ? shift : 0.0f;
-            if (p.z < lo.z + dz || p.z > hi.z + dz) continue;
-            float along = dir.x < 0 ? p.x - hi.x : lo.x - p.x;
-            if (along < 0 || along >= nearest) continue;
-            nearest = along;
-            met = {o, b.center.z + dz};
+// How far the belt carries an item from now until the blow of a press made `wait`
+// frames from now is resolved.
+float TravelToBlow(const std::vector<BeltWatch::Frame>& coming, int wait) {
+    float travel = 0;
+    for (int k = 0; k < static_cast<int>(coming.size()); ++k) {
+        const BeltWatch::Frame& f = coming[static_cast<size_t>(k)];
+        if (k <= wait + kCutFrame) {
+            travel += f.travel;
+        } else if (f.steps > 0) {
+            return travel + f.travel / static_cast<float>(f.steps);
         }
     }
-    return met;
+    return travel;
 }
+
 }  // namespace
 
 bool AutoPlayer::PressButton(const char* name) {
@@ -65,46 +56,75 @@ bool AutoPlayer::PressButton(const char* name) {
 bool AutoPlayer::HandToolSwingWanted() const {
     auto* user = rt_.FindObjectOfType<ToolUser>();
     GameManager* gm = GameManager::Instance.get();
-    Animator* tool = ToolController::toolAnim.get();
-    if (!user || !gm || !tool) return false;
+    if (!user || !gm) return false;
     const Transform& strike = user->transform();
-    Vector3 p = strike.position();
-    Vector3 dir = strike.forward();
+    const Vector3 p = strike.position();
+    const Vector3 dir = strike.forward();
     if (std::fabs(dir.x) < 0.9f) return false;  // the scenes strike across the belt
+    // Enough frames for the latest blow looked at, and the step after it.
+    const std::vector<BeltWatch::Frame> coming = belt_.Forecast(rt_, kCutFrame + kLookAhead + 3);
 
-    // The press reaches the animator in the coming frame, which enters the swing; its
-    // impact keyframe fires `swing` frames later, and the blow's ray is cast in the next
-    // physics step, after the belt's move of that step. Which of those frames hold a step
-    // the picture does not tell, so the blow must land for the fewest and the most.
-    const int swing = FramesToKeyframe(*tool, "Cut", kFrame).value_or(kDefaultSwingFrames);
-    const StepSpan steps = StepsIn(swing + 1, kFrame, rt_.time.fixedDeltaTime);
-    const float early = belt_.Shift(steps.lo + 1), late = belt_.Shift(steps.hi + 1);
-    const Met first = MetAt(rt_, p, dir, early), last = MetAt(rt_, p, dir, late);
-    if (!first.object || !last.object || Avoided(first.object->tag) || Avoided(last.object->tag)) return false;
+    // What lies across the strike's line: the colliders at its height in front of it.
+    // The strike's ray looks past the ignored and the split layers, and so does the player.
+    struct Across {
+        GameObject* object;
+        float lo, hi, centre, along;
+        bool rides;
+    };
+    std::vector<Across> across;
+    for (GameObject* o : rt_.AllObjects()) {
+        if (!o->activeInHierarchy() || o->layer == layers::kIgnoreRaycast || o->layer == layers::kAxePieces) continue;
+        for (Collider* c : o->GetComponents<Collider>()) {
+            if (!c->isActiveAndEnabled()) continue;
+            const Bounds b = c->bounds();
+            const Vector3 lo = b.min(), hi = b.max();
+            if (p.y < lo.y || p.y > hi.y) continue;
+            const float along = dir.x < 0 ? p.x - hi.x : lo.x - p.x;
+            if (along < 0) continue;
+            across.push_back({o, lo.z, hi.z, b.center.z, along, o->transform().parent() != nullptr});
+        }
+    }
+    // What the ray meets at the blow of a press `wait` frames from now: the nearest of
+    // them, those riding the belt carried on by then.
+    struct Met {
+        GameObject* object = nullptr;
+        float centreZ = 0;
+    };
+    auto meets = [&](int wait) {
+        const float shift = TravelToBlow(coming, wait);
+        float nearest = std::numeric_limits<float>::infinity();
+        Met met;
+        for (const Across& a : across) {
+            const float dz = a.rides ? shift : 0.0f;
+            if (p.z < a.lo + dz || p.z > a.hi + dz || a.along >= nearest) continue;
+            nearest = a.along;
+            met = {a.object, a.centre + dz};
+        }
+        return met;
+    };
+    const Met now = meets(0);
+    if (!now.object || Avoided(now.object->tag)) return false;
     // A still belt (the tutorial) gets the blow at once.
     if (gm->conveyorSpeed <= 0) return true;
-    // In slow motion and in the glide after it the run's raise may change the belt's speed
-    // at any frame: a blow that lands whether it comes or not is taken at once.
-    if (belt_.RaiseMatters()) {
-        const Met raised = MetAt(rt_, p, dir, belt_.ShiftIfRaised(steps.hi + 1));
-        const Met raisedEarly = MetAt(rt_, p, dir, belt_.ShiftIfRaised(steps.lo + 1));
-        if (raised.object && raisedEarly.object && !Avoided(raised.object->tag) && !Avoided(raisedEarly.object->tag))
-            return true;
+    // The best-centred blow the belt allows (the axe's perfect strike, and the thinnest
+    // items' only chance at speed): strike now unless a later frame centres it better.
+    // Frames without a physics step leave the belt where it is, so look a few ahead.
+    for (int wait = 1; wait <= kLookAhead; ++wait) {
+        const Met later = meets(wait);
+        if (later.object != now.object) break;
+        if (std::fabs(later.centreZ - p.z) < std::fabs(now.centreZ - p.z)) return false;
     }
-    // A centred blow (the axe's perfect strike): the first frame at which the middle of
-    // the two outcomes is within half a step of the tool.
-    const float spread = std::max(late - early, belt_.StepLength());
-    return first.centreZ + (late - early) * 0.5f >= p.z - spread * 0.5f;
+    return true;
 }
 
 ModePlayer* AutoPlayer::PlayerFor(const std::string& scene) {
     if (scene != playerScene_) {
         playerScene_ = scene;
-        if (scene == "Level_4")
+        if (scenes::IsSaw(scene))
             player_ = MakeSawPlayer();
-        else if (scene == "Level_6")
+        else if (scenes::IsCockroach(scene))
             player_ = MakeSneakerPlayer();
-        else if (scene == "Level_7")
+        else if (scenes::IsGun(scene))
             player_ = MakeGunPlayer();
         else
             player_.reset();
@@ -113,7 +133,7 @@ ModePlayer* AutoPlayer::PlayerFor(const std::string& scene) {
 }
 
 void AutoPlayer::PlayMode(ModePlayer& player) {
-    AutoAction a = player.Decide(rt_);
+    AutoAction a = player.Decide(rt_, belt_);
     switch (a.kind) {
         case AutoAction::Kind::None: break;
         case AutoAction::Kind::Tap:
@@ -138,10 +158,17 @@ void AutoPlayer::PlayMode(ModePlayer& player) {
     }
 }
 
+void AutoPlayer::LetGo() {
+    if (held_) held_->Release(true);
+    held_.reset();
+    keepHeld_ = false;
+    tapUp_ = false;
+    input_ = InputSample{false, input_.pointerPosition, 0};
+}
+
 void AutoPlayer::BeforeFrame() {
     const int64_t frame = rt_.time.frameCount;
     belt_.Observe(rt_);
-    if (ModePlayer* player = PlayerFor(rt_.activeSceneName())) player->Watch(rt_);
     if (tapUp_) {
         input_ = InputSample{false, input_.pointerPosition, 0};
         tapUp_ = false;
@@ -149,6 +176,8 @@ void AutoPlayer::BeforeFrame() {
     }
     input_ = InputSample{false, input_.pointerPosition, 0};
     GameManager* gm = GameManager::Instance.get();
+    // A hold ends with its button (the scene went away), so the next press is a tap.
+    if (!held_) keepHeld_ = false;
     if (held_ && !(keepHeld_ && gm && !gm->isGameOver && !gm->isPaused)) {
         held_->Release(true);
         held_.reset();
@@ -186,13 +215,14 @@ void AutoPlayer::BeforeFrame() {
     if (HandToolSwingWanted() && PressButton("KickButton")) ++swings_;
 }
 
-bool RunAutoplay(Runtime& rt, float seconds) {
+bool RunAutoplay(Runtime& rt, float seconds, const std::function<void()>& afterFrame) {
     AutoPlayer player(rt);
     const auto frames = static_cast<int64_t>(std::ceil(seconds / kFrame - 1e-4f));
     for (int64_t i = 0; i < frames; ++i) {
         player.BeforeFrame();
         rt.SetInput(player.input());
         rt.Frame(kFrame);
+        if (afterFrame) afterFrame();
         if (rt.quitRequested()) return false;
     }
     return true;

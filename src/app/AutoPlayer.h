@@ -3,11 +3,12 @@
 // item (or a star, clock or heart) will be under the tool at the blow, leaves dynamite
 // alone, resumes a pause, pays a continue when it can and otherwise plays again.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "app/AutoModes.h"
-#include "app/AutoTiming.h"
+#include "app/BeltWatch.h"
 
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -22,6 +23,8 @@ public:
     // The pointer for the coming frame.
     const InputSample& input() const { return input_; }
     int swings() const { return swings_; }
+    // Lifts the finger: releases what the player holds (another player takes over).
+    void LetGo();
 
 private:
     bool PressButton(const char* name);
@@ -36,12 +39,13 @@ private:
     InputSample input_;
     std::string playerScene_;
     std::unique_ptr<ModePlayer> player_;
-    BeltWatch belt_;
     int64_t cooldownUntil_ = 0;  // frame before which no menu button is pressed
     int swings_ = 0;
+    BeltWatch belt_;
 };
 
 // Plays `seconds` of frames with the player; false when the game asked to quit.
-bool RunAutoplay(Runtime& rt, float seconds);
+// `afterFrame`, when given, runs after every frame (the fairness checks).
+bool RunAutoplay(Runtime& rt, float seconds, const std::function<void()>& afterFrame = {});
 
 }  // namespace bs

@@ -2,6 +2,7 @@
 
 #include "app/AutoModes.h"
 #include "platform/physics.h"
+#include "tools/Layers.h"
 #include "tools/SawController.h"
 #include "tools/StumpMove.h"
 
@@ -9,7 +10,9 @@ namespace bs {
 namespace {
 
 constexpr float kStep = 0.02f;  // physics step: what the log moves before the press is seen
-constexpr int kRayMask = kAllLayers & ~(1 << kIgnoreRaycastLayer);
+constexpr int kRayMask = kAllLayers & ~(1 << layers::kIgnoreRaycast);
+// How far inside a ring's edges the cutting line must lie at the first contact.
+constexpr float kInside = 0.04f;
 
 bool Wanted(const std::string& tag) {
     return tag == "PoinRing" || tag == "TimeRing" || tag == "StarRing" || tag == "Heart";
@@ -19,7 +22,7 @@ bool Wanted(const std::string& tag) {
 // dynamite; lets go otherwise.
 class SawPlayer : public ModePlayer {
 public:
-    AutoAction Decide(Runtime& rt) override {
+    AutoAction Decide(Runtime& rt, const BeltWatch&) override {
         SawController* saw = rt.FindObjectOfType<SawController>();
         if (!saw) return {};
         if (saw->isCuting) {
@@ -29,8 +32,11 @@ public:
         }
         if (saw->isLerp || !saw->kickButton || !saw->kickButton->activeInHierarchy()) return {AutoAction::Kind::Release};
         // The press is seen after this frame's physics step, which may move the log once.
+        // From the first contact on the saw rides with the log, so the ring must lie well
+        // across the line then: a blade that just grazes its edge slips onto the bare log.
         const Transform& aim = saw->transform();
-        for (float shift : {0.0f, StumpMove::stumpSpeed * kStep, 2 * StumpMove::stumpSpeed * kStep}) {
+        const float step = StumpMove::stumpSpeed * kStep;
+        for (float shift : {-kInside, 0.0f, step, 2 * step, 2 * step + kInside}) {
             RaycastHit hit;
             const Vector3 from = aim.position() - Vector3{0, 0, shift};
             if (!rt.physics().Raycast(from, aim.forward(), hit, 10, kRayMask) || !Wanted(hit.gameObject->tag))

@@ -1,10 +1,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "app/AutoModes.h"
-#include "app/AutoTiming.h"
 #include "platform/animation.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -44,18 +45,36 @@ constexpr float kEdge = 0.02f;
 constexpr float kGraze = 0.03f;
 // Frames a threat may wait for a shorter flight before it must be stamped.
 constexpr int kLastChanceFrames = 3;
-// Steps whose velocities must agree before a runner that another pushes is trusted.
-constexpr size_t kEvenSteps = 3;
+
+// Frames from the one whose animation enters the state holding the keyframe `function` to
+// the one whose animation fires it, the clip time adding up frame by frame as the
+// animator adds it; empty when no state's clip holds it.
+std::optional<int> FramesToKeyframe(const Animator& anim, std::string_view function) {
+    if (!anim.runtimeAnimatorController) return std::nullopt;
+    for (const AnimatorState& s : anim.runtimeAnimatorController->states) {
+        if (!s.clip) continue;
+        for (const AnimationEvent& e : s.clip->events) {
+            if (e.function != function) continue;
+            const float multiplier = s.speedParameter.empty() ? 1.0f : anim.GetFloat(s.speedParameter);
+            const float d = kFrame * anim.speed * s.speed * multiplier;
+            if (!(d > 0)) return std::nullopt;
+            float t = 0;
+            int frames = 0;
+            while ((frames == 0 || t < e.time) && frames < 1000) {
+                t += d;
+                ++frames;
+            }
+            return frames;
+        }
+    }
+    return std::nullopt;
+}
 
 struct Runner {
     CockroachController* controller;
     Bounds bounds;   // now
-    float velocity;  // along z, as it is seen to move
-    float slowest;   // of that and the speed it runs at when nothing is in its way
-    float fastest;
+    float velocity;  // along z
     bool threat;     // a cockroach coming at the player
-    bool steady;     // nothing new is in its way before the stamp
-    bool even;       // its last few steps agree
 };
 
 struct Candidate {
@@ -89,50 +108,11 @@ bool IsRunner(const RaycastHit& hit) {
            (hit.bodyObject && hit.bodyObject->GetComponent<CockroachController>());
 }
 
-bool Alive(const CockroachController* c) {
-    return c->cockroachColl && c->cockroachColl->isActiveAndEnabled() && c->cockroachRB;
-}
-
 // Taps where a runner will be when the sole lands; never taps where the sole could land on
 // empty belt, and never flies so far that a cockroach coming at the player gets past.
 class SneakerPlayer : public ModePlayer {
 public:
-    void Watch(Runtime& rt) override {
-        belt_.Observe(rt);
-        // How a runner moves is what it is seen to do over the last physics step: one
-        // pushed by another does not run at its own speed.
-        const float step = rt.time.fixedDeltaTime;
-        const float fixedTime = rt.time.fixedTime;
-        const int steps = lastFixedTime_ < 0 || !(step > 0)
-                              ? 0
-                              : static_cast<int>(std::lround((fixedTime - lastFixedTime_) / step));
-        lastFixedTime_ = fixedTime;
-        std::vector<Track> seen;
-        for (CockroachController* c : rt.FindObjectsOfType<CockroachController>()) {
-            if (!Alive(c)) continue;
-            Track t{c, c->transform().position().z, 0, false};
-            for (const Track& old : tracks_) {
-                if (!old.runner || old.runner.get() != c) continue;
-                t.velocity = old.velocity;
-                t.known = old.known;
-                t.recent = old.recent;
-                if (steps > 0) {
-                    float moved = t.z - old.z;
-                    // A runner that has not yet set off tells nothing of its speed.
-                    if (old.known || std::fabs(moved) > 1e-4f) {
-                        t.velocity = moved / (static_cast<float>(steps) * step);
-                        t.known = true;
-                        t.recent.push_back(t.velocity);
-                        if (t.recent.size() > kEvenSteps) t.recent.erase(t.recent.begin());
-                    }
-                }
-            }
-            seen.push_back(t);
-        }
-        tracks_ = std::move(seen);
-    }
-
-    AutoAction Decide(Runtime& rt) override {
+    AutoAction Decide(Runtime& rt, const BeltWatch& belt) override {
         GameManager* gm = GameManager::Instance.get();
         auto* sneaker = rt.FindObjectOfType<SneakerMoveController>();
         Camera* cam = Camera::main(rt);
@@ -145,33 +125,37 @@ public:
         rest_ = sneaker->transform().position();
 
         // The tap reaches the sneaker in the coming frame, which aims after its physics and
-        // enters the stamp; the stamp keyframe fires `stamp` frames later, after that
-        // frame's physics. Which frames hold a step the picture does not tell.
-        const float step = rt.time.fixedDeltaTime;
-        stampFrames_ = FramesToKeyframe(*anim, "SneakerTap", kFrame).value_or(kDefaultStampFrames);
-        aimSteps_ = StepsIn(1, kFrame, step);
-        stampSteps_ = StepsIn(stampFrames_ + 1, kFrame, step);
+        // enters the stamp; the stamp keyframe fires `stampFrames_` frames later, after
+        // that frame's physics. Runners keep their share of the belt's pace.
+        stampFrames_ = FramesToKeyframe(*anim, "SneakerTap").value_or(kDefaultStampFrames);
+        const std::vector<BeltWatch::Frame> coming = belt.Forecast(rt, stampFrames_ + 1);
+        if (coming.empty()) return {};
+        beltSpeed_ = 0;
+        aimTravel_ = coming.front().travel;
+        stampTravel_ = 0;
+        for (const BeltWatch::Frame& f : coming) {
+            stampTravel_ += f.travel;
+            if (beltSpeed_ <= 0 && f.steps > 0) beltSpeed_ = f.travel / (static_cast<float>(f.steps) * rt.time.fixedDeltaTime);
+        }
+        if (beltSpeed_ <= 0) return {};
         // A cockroach that comes in at the far end just after the tap, as fast as one runs.
         const float fastest = kFastShare * std::max(gm->conveyorSpeed, gm->tempSpeed);
         freshTime_ = fastest > 0 ? (kNearLimit - kFarSpawnZ) / fastest : std::numeric_limits<float>::infinity();
 
+        // Runners pass through one another, each at the speed it is given.
         runners_.clear();
-        for (const Track& t : tracks_) {
-            CockroachController* c = t.runner.get();
-            if (!c || !Alive(c) || !t.known) continue;
-            const float own = c->cockroachRB->velocity().z;
-            const float slowest = std::min(t.velocity, own), fastest = std::max(t.velocity, own);
-            const bool threat = c->gameObject().CompareTag("Cockroach") && fastest > 0;
-            runners_.push_back({c, c->cockroachColl->bounds(), t.velocity, slowest, fastest, threat, true, t.Even()});
+        for (CockroachController* c : rt.FindObjectsOfType<CockroachController>()) {
+            if (!c->cockroachColl || !c->cockroachColl->isActiveAndEnabled() || !c->cockroachRB) continue;
+            // A runner spawned this frame has not chosen its way yet: it has no speed.
+            const float v = c->cockroachRB->velocity().z;
+            if (std::fabs(v) < 0.05f) continue;
+            runners_.push_back({c, c->cockroachColl->bounds(), v, c->gameObject().CompareTag("Cockroach") && v > 0});
         }
-        MarkUnsteady();
 
         const Vector2 size = rt.ui().screenSize();
         std::vector<Candidate> candidates;
         for (const Runner& r : runners_) {
-            if (!r.steady) continue;
-            const float mid = 0.5f * (Travel(r, stampSteps_.lo) + Travel(r, stampSteps_.hi));
-            Vector3 at = r.bounds.center + Vector3{0, 0, mid};
+            Vector3 at = r.bounds.center + Vector3{0, 0, Travel(r, stampTravel_)};
             if (at.z < kFarLimit || at.z > kNearLimit) continue;
             // Cockroaches coming at the player first, the nearest most; the rest after.
             candidates.push_back({&r, at, r.threat ? 10.0f + at.z : -std::fabs(at.z - 1.0f)});
@@ -200,42 +184,9 @@ public:
     }
 
 private:
-    struct Track {
-        Ref<CockroachController> runner;
-        float z = 0;
-        float velocity = 0;
-        bool known = false;
-        std::vector<float> recent;  // the velocities of the last few steps, newest last
-        // The last few steps agree: a runner pushed along by another moves as it is seen to.
-        bool Even() const {
-            if (recent.size() < kEvenSteps) return false;
-            auto [lo, hi] = std::minmax_element(recent.begin(), recent.end());
-            return *hi - *lo <= 0.1f + 0.1f * std::fabs(velocity);
-        }
-    };
-
-    float Travel(const Runner& r, int steps) const { return belt_.RunnerShift(r.velocity, steps); }
+    // How far a runner goes while the belt travels `beltTravel`.
+    float Travel(const Runner& r, float beltTravel) const { return r.velocity / beltSpeed_ * beltTravel; }
     float Seconds(int frames) const { return static_cast<float>(frames) * kFrame; }
-
-    // Runners that touch or close in on one another before the stamp push each other
-    // about: where they will be is not known, nor how fast they move now.
-    void MarkUnsteady() {
-        const float horizon = Seconds(stampFrames_ + 2);
-        for (Runner& a : runners_)
-            for (const Runner& b : runners_) {
-                if (&a == &b) continue;
-                if (a.bounds.max().x + kEdge <= b.bounds.min().x || b.bounds.max().x + kEdge <= a.bounds.min().x) continue;
-                const bool aBehind = a.bounds.center.z < b.bounds.center.z;
-                const float gap = aBehind ? b.bounds.min().z - a.bounds.max().z : a.bounds.min().z - b.bounds.max().z;
-                const float closing = std::max(0.0f, aBehind ? a.fastest - b.slowest : b.fastest - a.slowest);
-                // Together already, they move as they are seen to while that holds.
-                if (gap <= kEdge) {
-                    if (!a.even) a.steady = false;
-                } else if (gap < closing * horizon + kEdge) {
-                    a.steady = false;
-                }
-            }
-    }
 
     // The flight there, the pause and the flight back, in seconds.
     float RoundTrip(Vector3 target) const {
@@ -254,7 +205,7 @@ private:
         const float busy = RoundTrip(farthest) + Seconds(stampFrames_ + 1);
         for (const Runner& r : runners_) {
             if (!r.threat || std::find(crushed.begin(), crushed.end(), &r) != crushed.end()) continue;
-            if (r.bounds.center.z + r.fastest * busy > kNearLimit) return false;
+            if (r.bounds.center.z + r.velocity * busy > kNearLimit) return false;
         }
         // A short flight keeps a cockroach that comes in now within reach. A cockroach on
         // the belt is stamped on its last chance however far the flight.
@@ -264,9 +215,9 @@ private:
     }
 
     // The sneaker aims with this ray after the coming frame's physics, and stamps along
-    // the sole's line there: for every count of steps the frames may hold, the aim must
-    // meet something and the line must cross a runner. `crushed` gets the runners crossed
-    // in every case, `farthest` the aimed point that is farthest to fly to.
+    // the sole's line there: the aim must meet something and the line must cross a
+    // runner. `crushed` gets the runners crossed however the aim falls, `farthest` the
+    // aimed point that is farthest to fly to.
     bool StampLands(Runtime& rt, const Ray& ray, std::vector<const Runner*>& crushed, Vector3& farthest) const {
         Vector3 dir = ray.direction.Normalized();
         // What the aiming ray meets besides the runners, which move before it is cast.
@@ -275,48 +226,44 @@ private:
             if (!IsRunner(hit)) still = std::min(still, hit.distance);
         bool first = true;
         float longest = -1;
-        for (int aim = aimSteps_.lo; aim <= aimSteps_.hi; ++aim) {
-            // A ray that grazes a body may meet it or pass it: both must serve.
-            for (float grow : {0.0f, kGraze}) {
-                float nearest = still;
-                for (const Runner& r : runners_) {
-                    const Vector3 shift{0, 0, Travel(r, aim)};
-                    const Vector3 g{grow, grow, grow};
-                    float d = 0;
-                    if (RayMeetsBox(ray.origin, dir, r.bounds.min() + shift - g, r.bounds.max() + shift + g, d))
-                        nearest = std::min(nearest, d);
-                }
-                if (!std::isfinite(nearest)) return false;
-                const Vector3 target = ray.origin + dir * nearest;
-                if (target.z < kFarLimit || target.z > kNearLimit) return false;
-                const float trip = (target - rest_).Length();
-                if (trip > longest) {
-                    longest = trip;
-                    farthest = target;
-                }
-                for (int s = stampSteps_.lo; s <= stampSteps_.hi; ++s) {
-                    std::vector<const Runner*> crossed = Crossed(target, s);
-                    if (crossed.empty()) return false;
-                    if (first) {
-                        crushed = crossed;
-                        first = false;
-                    } else {
-                        std::erase_if(crushed, [&](const Runner* r) {
-                            return std::find(crossed.begin(), crossed.end(), r) == crossed.end();
-                        });
-                    }
-                }
+        // A ray that grazes a body may meet it or pass it: both must serve.
+        for (float grow : {0.0f, kGraze}) {
+            float nearest = still;
+            for (const Runner& r : runners_) {
+                const Vector3 shift{0, 0, Travel(r, aimTravel_)};
+                const Vector3 g{grow, grow, grow};
+                float d = 0;
+                if (RayMeetsBox(ray.origin, dir, r.bounds.min() + shift - g, r.bounds.max() + shift + g, d))
+                    nearest = std::min(nearest, d);
+            }
+            if (!std::isfinite(nearest)) return false;
+            const Vector3 target = ray.origin + dir * nearest;
+            if (target.z < kFarLimit || target.z > kNearLimit) return false;
+            const float trip = (target - rest_).Length();
+            if (trip > longest) {
+                longest = trip;
+                farthest = target;
+            }
+            std::vector<const Runner*> crossed = Crossed(target, stampTravel_);
+            if (crossed.empty()) return false;
+            if (first) {
+                crushed = crossed;
+                first = false;
+            } else {
+                std::erase_if(crushed, [&](const Runner* r) {
+                    return std::find(crossed.begin(), crossed.end(), r) == crossed.end();
+                });
             }
         }
         return true;
     }
 
-    // The steady runners whose bodies the sole's line crosses `steps` steps from now.
-    std::vector<const Runner*> Crossed(Vector3 target, int steps) const {
+    // The runners whose bodies the sole's line crosses once the belt has travelled
+    // `beltTravel`.
+    std::vector<const Runner*> Crossed(Vector3 target, float beltTravel) const {
         std::vector<const Runner*> out;
         for (const Runner& r : runners_) {
-            if (!r.steady) continue;
-            const float dz = Travel(r, steps);
+            const float dz = Travel(r, beltTravel);
             const Vector3 lo = r.bounds.min() + Vector3{0, 0, dz}, hi = r.bounds.max() + Vector3{0, 0, dz};
             if (target.z < lo.z + kEdge || target.z > hi.z - kEdge) continue;
             if (kSoleHeight < lo.y + kEdge || kSoleHeight > hi.y - kEdge) continue;
@@ -327,12 +274,11 @@ private:
         return out;
     }
 
-    BeltWatch belt_;
-    float lastFixedTime_ = -1;
-    std::vector<Track> tracks_;
     Vector3 rest_;
     int stampFrames_ = kDefaultStampFrames;
-    StepSpan aimSteps_, stampSteps_;
+    float beltSpeed_ = 0;    // units a second
+    float aimTravel_ = 0;    // how far the belt travels before the aim
+    float stampTravel_ = 0;  // and before the stamp
     float freshTime_ = 0;
     std::vector<Runner> runners_;
 };

@@ -11,6 +11,7 @@
 
 #include "app/AutoPlayer.h"
 #include "app/Dump.h"
+#include "app/Explorer.h"
 #include "content/Content.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
@@ -698,6 +699,11 @@ int RunDriver(const DriverOptions& o, std::istream& in, std::ostream& out) {
         return kExitUsage;
     }
     DebugLog::OpenFile((std::filesystem::path(o.dataDir) / "beltsmash.log").string());
+    if (o.exploreSeconds) {
+        int explored = RunExplorer(o, *o.exploreSeconds, out);
+        DebugLog::CloseFile();
+        return explored;
+    }
 
     HeadlessRuntime h = MakeHeadlessRuntime(o.dataDir, o.seed);
     Runtime& rt = *h.runtime;

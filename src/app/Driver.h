@@ -104,6 +104,7 @@ struct DriverOptions {
     std::string scriptPath;  // empty: no script; "-": standard input, line by line
     bool dumpAtEnd = false;
     std::optional<float> autoplaySeconds;  // played after the script
+    std::optional<double> exploreSeconds;  // the random explorer instead of a script
     std::optional<std::chrono::system_clock::time_point> now;
     Vector2 screen{1080, 1920};
     ScreenshotHook screenshot;  // empty: `screenshot` fails, there is nothing to draw with

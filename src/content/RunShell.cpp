@@ -65,12 +65,10 @@ AnimatorControllerPtr PerfectPop() {
 
 
 void BuildBelt(Runtime& rt) {
-    // The belt's segments reach 1.5 lengths either side at most.
-    const float reach = 3 * kSegmentLength;
-    GameObject* ground = Shape(rt, "Ground", Mesh::Box({30, 0.2f, reach + 6}), "ground", nullptr, {0, -0.1f, 0});
-    ground->AddComponent<BoxCollider>()->size = {30, 0.2f, reach + 6};
+    GameObject* ground = Shape(rt, "Ground", Mesh::Box({30, 0.2f, 40}), "ground", nullptr, {0, -0.1f, 0});
+    ground->AddComponent<BoxCollider>()->size = {30, 0.2f, 40};
     ground->AddComponent<GroundController>();
-    Shape(rt, "BeltFrame", Mesh::Box({2.5f, 0.75f, reach}), "beltFrame", nullptr, {0, 0.42f, 0});
+    Shape(rt, "BeltFrame", Mesh::Box({2.5f, 0.75f, 22}), "beltFrame", nullptr, {0, 0.42f, 0});
 
     GameObject* restart = Empty(rt, "RestartPos", nullptr, {0, kBeltTop - 0.1f, 0});
     for (int i = 0; i < 2; ++i) {
@@ -84,10 +82,11 @@ void BuildBelt(Runtime& rt) {
         rb->isKinematic = true;
         rb->useGravity = false;
         // Slats, so the motion shows.
-        const int slats = static_cast<int>(kSegmentLength / 1.5f);
-        for (int s = 0; s < slats; ++s)
+        constexpr int kSlats = 10;
+        const float pitch = kSegmentLength / kSlats;
+        for (int s = 0; s < kSlats; ++s)
             Shape(rt, "Slat" + std::to_string(s), Mesh::Box({2.2f, 0.02f, 0.12f}), "darkSteel", seg,
-                  {0, 0.105f, -kSegmentLength * 0.5f + 0.75f + 1.5f * static_cast<float>(s)});
+                  {0, 0.105f, -kSegmentLength * 0.5f + pitch * (0.5f + static_cast<float>(s))});
         auto* move = seg->AddComponent<ConveyorMoveController>();
         move->restartPos = restart;
         move->zMoveLimit = kSegmentLength;
@@ -96,7 +95,7 @@ void BuildBelt(Runtime& rt) {
 
     // Pure trigger volumes stay on layer 2, out of the strike's way.
     GameObject* zone = Empty(rt, "GameOverZone", nullptr, {0, 1.6f, 3.6f});
-    zone->layer = kIgnoreRaycastLayer;
+    zone->layer = layers::kIgnoreRaycast;
     auto* zc = zone->AddComponent<BoxCollider>();
     zc->isTrigger = true;
     zc->size = {2.4f, 1.4f, 0.6f};
@@ -165,7 +164,9 @@ GameObject* Effect(Runtime& rt, const std::string& name, GameObject* parent, Vec
     return o;
 }
 
-// A few loose chunks shown when an item is crushed.
+// A few loose chunks shown when an item is crushed. Each is a light body of its own, so
+// the tool's pusher throws them; they lie on the layer that ray casts ignore, so no
+// strike, laser or aim meets the debris.
 GameObject* BrokenModel(Runtime& rt, GameObject* item, const std::string& material, float size) {
     GameObject* broken = Empty(rt, "Broken", item);
     const Vector3 offsets[] = {{-0.5f, 0.2f, -0.4f}, {0.5f, 0.1f, 0.3f}, {0.1f, 0.5f, -0.1f},
@@ -174,8 +175,12 @@ GameObject* BrokenModel(Runtime& rt, GameObject* item, const std::string& materi
     for (Vector3 o : offsets) {
         float s = size * (0.35f + 0.08f * static_cast<float>(i % 3));
         float turn = static_cast<float>(i + 1);
-        Shape(rt, "Chunk" + std::to_string(i), Mesh::Box({s, s * 0.8f, s}), material, broken, o * size,
-              {17.0f * turn, 31.0f * turn, 0});
+        const Vector3 box{s, s * 0.8f, s};
+        GameObject* chunk = Shape(rt, "Chunk" + std::to_string(i), Mesh::Box(box), material, broken, o * size,
+                                  {17.0f * turn, 31.0f * turn, 0});
+        chunk->layer = layers::kIgnoreRaycast;
+        chunk->AddComponent<BoxCollider>()->size = box;
+        Body(chunk, kChunkMass, false);
         ++i;
     }
     broken->SetActive(false);
@@ -432,6 +437,7 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
         tut->nomalGameControllers = {spawnerObj};
         tut->tutorialImage = ui.tutorialImage;
         tut->kickButton = ui.kickButton;
+        tut->pauseButton = &pauseButton->gameObject();
         tut->item = spec.items[1];
         tut->spawnTransform = spawnPoint;
         // From the start until the first item is under the tool, and from the first

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content/ContentKit.h"
+#include "tools/Layers.h"
 
 namespace bs {
 
@@ -24,11 +25,13 @@ namespace run_scene {
 // clearing strip on layer 12 at z = 5.6 removes whatever rode past.
 inline constexpr float kBeltTop = 1.0f;
 inline constexpr float kSpawnZ = -5.5f;
-// Each of the two segments reaches half its length behind its centre, and the rear one's
-// centre never passes z = 0: the belt always reaches back to z = -9, beyond where slow
-// motion drops items (2 further out, z = -7.5) and the dishes' waffles (z = -6.7).
-inline constexpr float kSegmentLength = 18.0f;
-inline constexpr int kClearingLayer = 12;
+// Two segments of this length, as far apart, slide from -L to +L: the belt then always
+// lies from z -8 to z 8, under every drop point (the dishes mode drops waffles 1.2
+// behind the spawn point) and past the clearing strip, and a segment's jump back lands
+// behind every drop point instead of on an item that just fell there.
+inline constexpr float kSegmentLength = 16.0f;
+inline constexpr int kClearingLayer = layers::kClearing;
+inline constexpr float kChunkMass = 0.1f;  // a broken item's chunk
 
 inline const Color kWhite{1, 1, 1, 1};
 inline const Color kShade{0, 0, 0, 0.55f};

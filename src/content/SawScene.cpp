@@ -21,6 +21,7 @@
 #include "tools/StartRing.h"
 #include "tools/StumpMove.h"
 #include "tools/ToolController.h"
+#include "tools/Layers.h"
 
 namespace bs {
 namespace {
@@ -31,8 +32,8 @@ using namespace run_scene;
 constexpr float kLogY = 1.85f;
 constexpr float kLogRadius = 0.35f;
 constexpr float kLogLength = 6.0f;
-constexpr int kLogLayer = 8;
-constexpr int kNeverCarriedLayer = 12;
+constexpr int kLogLayer = layers::kLog;
+constexpr int kNeverCarriedLayer = layers::kClearing;
 constexpr const char* kLogTemplate = "Saw/Log";
 constexpr const char* kStarEffect = "Effects/SawStar";
 

@@ -19,8 +19,11 @@ void ConveyorMoveController::FixedUpdate() {
         Log("ConveyorMoveController: у '" + gameObject().name + "' нет restartPos, сегмент не возвращается");
         return;
     }
+    // The jump keeps what the step carried past the limit, so the segments' spacing holds.
     const float restartZ = restartPos->transform().position().z;
-    transform().SetPosition({p.x, p.y, isReversed ? restartZ + zRestartPod : restartZ - zRestartPod});
+    const float overshoot = isReversed ? p.z + zMoveLimit : p.z - zMoveLimit;
+    const float z = (isReversed ? restartZ + zRestartPod : restartZ - zRestartPod) + overshoot;
+    transform().SetPosition({p.x, p.y, z});
 }
 
 void ConveyorMoveController::Fields(FieldVisitor& v) {

@@ -110,6 +110,11 @@ void GameManager::Update() {
     }
 
     if (!runtime().input().GetBackKeyDown()) return;
+    // The run is banked when the game-over screen comes up; leaving before would lose it.
+    if (isGameOver && !overScreenUp) {
+        Log("GameManager: экран окончания игры ещё не показан, кнопка назад пропущена");
+        return;
+    }
     int t = backTapCount;
     backTapCount = t + 1;
     bool overShown = gameOverPanel && gameOverPanel->activeInHierarchy();
@@ -291,7 +296,11 @@ void GameManager::ActivateHeart(LossCause cause) {
         return;
     }
     Record(cause, FatalOutcome::RunLost);
-    if (!scenes::IsCockroach(sceneName)) Trigger(cameraAnim, "IsBeside");
+    // The lose clip rides on the camera's sideways move, which the cockroach mode skips.
+    if (!scenes::IsCockroach(sceneName))
+        Trigger(cameraAnim, "IsBeside");
+    else
+        PlayLoseSong();
     GameOver();
     if (TimeController::Instance) TimeController::Instance->isLerp = false;
     Invoke("StopToolAnim", animStopTime, [this] { StopToolAnim(); });
@@ -299,9 +308,15 @@ void GameManager::ActivateHeart(LossCause cause) {
 
 void GameManager::EnableHeart(bool state) { Show(heart, state); }
 
+void GameManager::GiveHeart() {
+    isAddHeart = true;
+    EnableHeart(true);
+}
+
 void GameManager::GameOver() {
     Show(kickButton, false);
     isGameOver = true;
+    overScreenUp = false;
     Show(goIndecator, false);
     for (auto& s : starsInGame) Show(s, false);
     backTapCount = 1;
@@ -321,6 +336,7 @@ void GameManager::CameraMoveUp() {
         Log("GameManager: нет StarController, звёзды не зачислены");
     Trigger(gameOverPanelAnim, "IsUp");
     Trigger(cameraAnim, "IsUp");
+    overScreenUp = true;
 }
 
 void GameManager::Continue() {
@@ -333,7 +349,8 @@ void GameManager::Continue() {
         return;
     }
     StarController& stars = *StarController::Instance;
-    if (stars.allStarValue < stars.ContinuePrice()) {
+    // Checked and charged on the stored balance in one step.
+    if (!stars.MinusStars()) {
         for (auto& a : noMoneyAnim) Trigger(a, "NoMoney");
         if (auto* store = runtime().FindObjectOfType<StorePanelController>())
             store->OpenStarStore();
@@ -342,7 +359,6 @@ void GameManager::Continue() {
         if (SoundController::Instance) SoundController::Instance->PlayAudio(SoundController::Instance->errorSound);
         return;
     }
-    stars.MinusStars();
     backTapCount = 0;
     isRestarting = true;
 

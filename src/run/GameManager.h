@@ -66,6 +66,8 @@ public:
     void ActivateHeart();
     void ActivateHeart(LossCause cause);
     void EnableHeart(bool state);
+    // A spare heart is held from now on and its icon shown.
+    void GiveHeart();
     void GameOver();
     // Timed step: after enableTime seconds of game time the spawner and uiPanel take
     // isEnable and the belt takes speed. A pending switch-on does nothing once the run
@@ -102,6 +104,8 @@ private:
     float toolSpeedBeforePause = 1;
     bool recoveryEndHeld = false;   // the end of a recovery or restart came due in a pause
     bool isRestarting = false;      // a paid continue's belt has not come back yet
+    // The game-over screen of the current game over is up (and the run banked).
+    bool overScreenUp = false;
 };
 
 }  // namespace bs

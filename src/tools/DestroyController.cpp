@@ -17,6 +17,7 @@ namespace bs {
 namespace {
 
 constexpr float kBulletForceShiftX = 0.2f;
+constexpr const char* kBrokenTag = "Untagged";
 
 // Melon-like templates share one wet sound.
 constexpr std::array kMelonNames{"Pumpkin(Clone)",      "Pumpkin2(Clone)",    "Pumpkin2new(Clone)",
@@ -51,6 +52,10 @@ void DestroyController::CrushItem() {
     if (smashedCup) smashedCup->SetActive(true);
     if (fullCupMesh) fullCupMesh->SetEnabled(false);
     if (fullCupCollide) fullCupCollide->SetEnabled(false);
+    // The broken item is no longer the mode's item: none of its own colliders (a waffle's
+    // settle trigger too) may reach the game-over zone, and its tag no longer names it.
+    for (Collider* c : gameObject().GetComponents<Collider>()) c->SetEnabled(false);
+    gameObject().tag = kBrokenTag;
     if (cupRB) cupRB->isKinematic = true;
     runtime().Destroy(&gameObject(), kRemoveDelay);
     if (fullElement) fullElement->SetActive(false);
@@ -63,13 +68,14 @@ void DestroyController::DisableForce() {
 
 void DestroyController::BulletHit(GameObject& bullet) {
     if (currentForce) currentForce->transform().SetPosition(bullet.transform().position() + Vector3{kBulletForceShiftX, 0, 0});
+    // The crush retags the item: its reaction goes by the tag it rode in with.
+    const std::string tag = gameObject().tag;
     CrushItem();
 
     SoundController* sound = SoundController::Instance.get();
     if (!sound) Log("DestroyController: нет SoundController, звук пропущен");
     GameManager* gm = GameManager::Instance.get();
     StarController* stars = StarController::Instance.get();
-    const std::string& tag = gameObject().tag;
     if (tag == "Clock") {
         if (TimeController::Instance)
             TimeController::Instance->isSlowMo = true;
@@ -78,8 +84,7 @@ void DestroyController::BulletHit(GameObject& bullet) {
         if (sound) sound->PlayAudio(sound->centerBonusSound);
     } else if (tag == "Heart") {
         if (gm) {
-            gm->isAddHeart = true;
-            if (gm->heart) gm->heart->SetActive(true);
+            gm->GiveHeart();
         } else {
             Log("DestroyController: нет GameManager, сердце потеряно");
         }
@@ -104,10 +109,10 @@ void DestroyController::BulletHit(GameObject& bullet) {
     else
         Log("DestroyController: нет StarController, звезда потеряна");
 
-    BreakSound();
+    BreakSound(tag);
 }
 
-void DestroyController::BreakSound() {
+void DestroyController::BreakSound(const std::string& tag) {
     SoundController* sound = SoundController::Instance.get();
     if (!sound) return;
     const std::string& name = gameObject().name;
@@ -120,7 +125,7 @@ void DestroyController::BreakSound() {
             sound->PlayAudio(sound->watermelonSound);
             return;
         }
-    if (!IsBonusTag(gameObject().tag)) sound->PlayAudio(sound->dishesSoungs);
+    if (!IsBonusTag(tag)) sound->PlayAudio(sound->dishesSoungs);
 }
 
 }  // namespace bs

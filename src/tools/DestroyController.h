@@ -1,6 +1,8 @@
 #pragma once
 // A crushable item: swaps to its broken model on a crush, rides the conveyor segment it
 // lands on, clears itself on layer 12 and reacts to bullets.
+#include <string>
+
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "platform/scene.h"
@@ -28,7 +30,7 @@ public:
 
 private:
     void BulletHit(GameObject& bullet);
-    void BreakSound();
+    void BreakSound(const std::string& tag);
 };
 
 }  // namespace bs

@@ -24,6 +24,13 @@ void RingController::SettleAfter(float delay) {
             SettleAfter(left);
             return;
         }
+        // A ring that found no log to ride would hang in the air for good.
+        Transform* p = transform().parent();
+        if (!p || p->gameObject().layer != kLogLayer) {
+            Log("RingController: кольцо не легло на бревно и убрано");
+            runtime().Destroy(&gameObject());
+            return;
+        }
         runtime().Destroy(this);
     });
 }

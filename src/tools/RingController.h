@@ -1,6 +1,7 @@
 #pragma once
 // A saw-mode ring: settles onto the log it is dropped on and rides with it; for its
-// first second of physics it also steps back from a log's end marker.
+// first second of physics it also steps back from a log's end marker. A ring that found
+// no log in that second is removed.
 #include "platform/physics.h"
 #include "platform/scene.h"
 #include "tools/Layers.h"

@@ -21,7 +21,8 @@ constexpr float kCutContact = 0.7f;
 constexpr float kMissWindow = 0.2f;
 // Float sums of frame times miss 0.9 by a little.
 constexpr float kCycleSlack = 1e-4f;
-constexpr int kRayMask = kAllLayers & ~(1 << kIgnoreRaycastLayer);
+constexpr int kRayMask = kAllLayers & ~(1 << layers::kIgnoreRaycast);
+constexpr float kCarriedStepBack = 0.1f;
 
 const Vector3 kDropPosition{1, 2.55f, -0.5f};
 constexpr float kWorkHeight = 1.8f;
@@ -46,6 +47,18 @@ void SawController::Awake() {
     DefineOperation("DisableFX", [this](std::string_view) { DisableFX(); });
     DefineOperation("BlowOnTheDynamite", [this](std::string_view) { BlowOnTheDynamite(); });
     DefineOperation("BlowOnTheCenter", [this](std::string_view) { BlowOnTheCenter(); });
+}
+
+void SawController::Start() {
+    // Class-wide, so they outlive the scene that set them.
+    isPressed = false;
+    ToolController::isCut = false;
+    isCuting = false;
+    posFlag = false;
+    tempCounter = 0;
+    tempCut = false;
+    sawSong = false;
+    missed = false;
 }
 
 bool SawController::RunActive() const {
@@ -185,10 +198,7 @@ void SawController::ResolveCut() {
         CutTheLog(hit);
     } else if (tag == "Heart") {
         // The heart ring: the saw takes a spare heart as the hand tools do.
-        if (GameManager* gm = GameManager::Instance.get()) {
-            gm->isAddHeart = true;
-            gm->EnableHeart(true);
-        }
+        if (GameManager* gm = GameManager::Instance.get()) gm->GiveHeart();
         Play(&SoundController::centerBonusSound);
         CutTheLog(hit);
     } else if (tag == "Stump") {
@@ -233,8 +243,13 @@ void SawController::CutTheLog(const RaycastHit& hit) {
         for (const RaycastHit& h : carried) {
             GameObject* o = h.gameObject;
             // The ray starts inside the log that stays; it is not part of the fallen end.
-            if (!o || o == &log || o->layer == layers::kClearing) continue;
-            if (h.bodyObject) h.bodyObject->transform().Translate({0, 0, -0.1f}, true);
+            // Another log on the bench ahead rides on by itself: glued to the falling end it
+            // would swing back over the saw's line with its rings.
+            if (!o || o == &log || o->layer == layers::kClearing || o->layer == layers::kLog) continue;
+            // A ring on the part that falls still hangs on the staying log's body until it
+            // is handed over; the staying log (with the saw riding it) must not step back.
+            GameObject* moved = h.bodyObject && h.bodyObject != &log ? h.bodyObject : o;
+            moved->transform().Translate({0, 0, -kCarriedStepBack}, true);
             o->transform().SetParent(&piece->transform());
             if (auto* rb = o->GetComponent<Rigidbody>()) runtime().Destroy(rb);
             if (o->layer == layers::kDefault) runtime().Destroy(o);

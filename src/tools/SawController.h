@@ -39,6 +39,8 @@ public:
     float gameOverTimer = 0;
 
     void Awake() override;
+    // A fresh saw run: no press or cut left over from an earlier scene.
+    void Start() override;
     void Update() override;
     void FixedUpdate() override;
     void Fields(FieldVisitor& v) override;

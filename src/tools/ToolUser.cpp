@@ -22,7 +22,13 @@ namespace bs {
 
 namespace {
 
+// The strike looks past the pieces of earlier splits: they are no item, and a blow on
+// one would neither score nor miss while the next item rides past.
+constexpr int kStrikeMask = kAllLayers & ~(1 << layers::kIgnoreRaycast) & ~(1 << layers::kAxePieces);
 constexpr float kSplitPieceMass = 3.0f;
+constexpr const char* kUntagged = "Untagged";
+// The halves part along the cut normal, so the split shows.
+constexpr float kSplitPartSpeed = 0.8f;
 constexpr float kSplitRemoveDelay = 3.0f;
 // The slicer's float arithmetic must not push a cut of exactly 0.4 or 0.6 outside.
 constexpr float kPerfectTolerance = 1e-4f;
@@ -80,7 +86,7 @@ void ToolUser::Fields(FieldVisitor& v) {
     v.Field("currentSceneName", currentSceneName.get());
 }
 
-bool ToolUser::InScene(std::string_view name) const { return currentSceneName.get() == name; }
+bool ToolUser::InMode(bool (*mode)(std::string_view)) const { return mode(currentSceneName.get()); }
 
 void ToolUser::FixedUpdate() {
     if (!ToolController::isCut) return;
@@ -93,8 +99,7 @@ void ToolUser::Resolve() {
     RaycastHit hit;
     const Vector3 origin = transform().position();
     const Vector3 direction = transform().forward();
-    if (!runtime().physics().Raycast(origin, direction, hit, std::numeric_limits<float>::infinity(),
-                                     ~(1 << kIgnoreRaycastLayer)) ||
+    if (!runtime().physics().Raycast(origin, direction, hit, std::numeric_limits<float>::infinity(), kStrikeMask) ||
         !hit.gameObject) {
         BlowOnTheConveyor();
         return;
@@ -102,7 +107,7 @@ void ToolUser::Resolve() {
     Ref<GameObject> struck = hit.gameObject;
     ActOnTag(*struck);
     // The tag is read again: a struck nail is "Player" by now and is split all the same.
-    if (InScene(scenes::kAxe) && struck && struck->tag != "Dynamite") AxeSplit(*struck);
+    if (InMode(scenes::IsAxe) && struck && struck->tag != "Dynamite") AxeSplit(*struck);
 }
 
 void ToolUser::ActOnTag(GameObject& struck) {
@@ -118,7 +123,7 @@ void ToolUser::ActOnTag(GameObject& struck) {
         PlayFamily(&SoundController::nailsSoungs);
         AddStar();
     } else if (tag == "Star") {
-        if (!InScene(scenes::kAxe) && !InScene(scenes::kCockroach)) CrushAndPush(struck);
+        if (!InMode(scenes::IsAxe) && !InMode(scenes::IsCockroach)) CrushAndPush(struck);
         Play(&SoundController::centerBonusSound);
         materialIndex = 3;
         AddStar(10);
@@ -135,33 +140,30 @@ void ToolUser::ActOnTag(GameObject& struck) {
         materialIndex = 0;
         AddPoint();
         if (itemFx) itemFx->Play();
-        if (InScene(scenes::kAxe)) PlayFamily(&SoundController::chopSoungs);
+        if (InMode(scenes::IsAxe)) PlayFamily(&SoundController::chopSoungs);
         AddStar();
     } else if (tag == "Splinter") {
         BlowOnTheConveyor(LossCause::StrikeOnSplinter);
     } else if (tag == "Heart") {
-        if (!InScene(scenes::kAxe)) CrushAndPush(struck);
+        if (!InMode(scenes::IsAxe)) CrushAndPush(struck);
         materialIndex = 1;
         ShowFx(heartParticle);
-        if (auto* gm = Run()) {
-            gm->isAddHeart = true;
-            gm->EnableHeart(true);
-        }
+        if (auto* gm = Run()) gm->GiveHeart();
         DisableFXAfter(1.5f);
         Play(&SoundController::centerBonusSound);
     } else if (tag == "Rock") {
-        if (InScene(scenes::kHammer) || InScene(scenes::kGun)) {
+        if (InMode(scenes::IsHammer) || InMode(scenes::IsGun)) {
             CrushAndPush(struck);
-        } else if (InScene(scenes::kPickaxe)) {
+        } else if (InMode(scenes::IsPickaxe)) {
             CrushAndPush(struck);
             PlayFamily(&SoundController::pickersSoungs);
-        } else if (InScene(scenes::kDishes)) {
+        } else if (InMode(scenes::IsDishes)) {
             CrushAndPush(struck);
             PlayFamily(&SoundController::dishesSoungs);
         }
         OrdinaryHit();
     } else if (tag == "Clock") {
-        if (!InScene(scenes::kAxe)) CrushAndPush(struck);
+        if (!InMode(scenes::IsAxe)) CrushAndPush(struck);
         materialIndex = 2;
         ShowFx(clockParticle);
         if (TimeController::Instance)
@@ -194,9 +196,9 @@ void ToolUser::CrushAndPush(GameObject& struck) {
 void ToolUser::BlowOnTheConveyor(LossCause cause) {
     auto* gm = Run();
     if (woodBeside && !(gm && gm->isGameOverZone)) woodBeside->SetActive(true);
-    if (InScene(scenes::kAxe))
+    if (InMode(scenes::IsAxe))
         Play(&SoundController::axeMissSound);
-    else if (InScene(scenes::kPickaxe))
+    else if (InMode(scenes::IsPickaxe))
         Play(&SoundController::besidePickerSound);
     else
         Play(&SoundController::stumpSound);
@@ -243,24 +245,38 @@ void ToolUser::AxeSplit(GameObject& struck) {
     }
     GameObject& kept = *pieces.piece0;
     GameObject& other = *pieces.piece1;
+    const bool stump = struck.tag == "Stump";
 
+    // Neither half is the mode's item any more: the game-over zone and the spawner's
+    // bonus checks must not take a piece for one.
     for (auto* c : kept.GetComponents<Collider>()) c->SetEnabled(false);
     auto* keptHull = kept.AddComponent<MeshCollider>();
     if (auto* mf = kept.GetComponent<MeshFilter>()) keptHull->sharedMesh = mf->mesh;
     kept.layer = layers::kAxePieces;
+    kept.tag = kUntagged;
 
-    if (!other.GetComponent<Rigidbody>()) {
-        auto* body = other.AddComponent<Rigidbody>();
+    Rigidbody* otherBody = other.GetComponent<Rigidbody>();
+    if (!otherBody) {
+        otherBody = other.AddComponent<Rigidbody>();
         auto* hull = other.AddComponent<MeshCollider>();
         if (auto* mf = other.GetComponent<MeshFilter>()) hull->sharedMesh = mf->mesh;
-        body->mass = kSplitPieceMass;
+        otherBody->mass = kSplitPieceMass;
         other.layer = layers::kAxePieces;
+        other.tag = kUntagged;
     }
+
+    // The new half rides what carried the item, as the kept half does.
+    if (Transform* carrier = kept.transform().parent()) other.transform().SetParent(carrier);
+
+    // Piece 0 lies behind the plane, piece 1 in front of it.
+    const Vector3 normal = transform().right();
+    if (auto* keptBody = kept.GetComponent<Rigidbody>())
+        keptBody->AddForce(normal * -kSplitPartSpeed, ForceMode::VelocityChange);
+    otherBody->AddForce(normal * kSplitPartSpeed, ForceMode::VelocityChange);
 
     if (auto* renderer = kept.GetComponent<MeshRenderer>()) {
         const float length = renderer->bounds().size().z;
-        if (length >= kPerfectMin - kPerfectTolerance && length <= kPerfectMax + kPerfectTolerance &&
-            struck.tag == "Stump")
+        if (length >= kPerfectMin - kPerfectTolerance && length <= kPerfectMax + kPerfectTolerance && stump)
             BlowOnTheCenter();
     }
 

@@ -54,7 +54,7 @@ private:
     void AxeSplit(GameObject& struck);
     void ShowFx(const Ref<GameObject>& fx);
     void DisableFXAfter(float delay);
-    bool InScene(std::string_view name) const;
+    bool InMode(bool (*mode)(std::string_view)) const;
 };
 
 }  // namespace bs

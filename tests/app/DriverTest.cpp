@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -688,6 +689,26 @@ TEST_F(GameBinary, LaunchReachesTheMainMenu) {
     EXPECT_EQ(dumps[0]["frame"], 180);
     // The debug log goes to the data folder as well.
     EXPECT_TRUE(std::filesystem::exists(data + "/beltsmash.log"));
+}
+
+TEST_F(GameBinary, ExploreSaysWhereItWentAndExitsOneOnAViolation) {
+    Finished f = Run({"--headless", "--data-dir", data, "--seed", "3", "--explore", "20"});
+    ASSERT_TRUE(f.code == 0 || f.code == 1) << f.err;
+    EXPECT_THAT(f.out, ::testing::HasSubstr("explore: seed 3\n"));
+    EXPECT_THAT(f.out, ::testing::HasSubstr("explore: MainMenu "));
+    // The exit code says whether anything was found, and every finding is listed.
+    const std::string counted = "explore: violations ";
+    const size_t at = f.out.find(counted);
+    ASSERT_NE(at, std::string::npos) << f.out;
+    const int found = std::atoi(f.out.c_str() + at + counted.size());
+    EXPECT_EQ(f.code, found > 0 ? 1 : 0) << f.out;
+    std::istringstream lines(f.out);
+    int listed = 0;
+    for (std::string line; std::getline(lines, line);) listed += line.starts_with("violation: ");
+    EXPECT_EQ(listed, std::min(found, 100) + (found > 100 ? 1 : 0)) << f.out;
+
+    EXPECT_EQ(Run({"--headless", "--data-dir", data, "--explore", "soon"}).code, 2);
+    EXPECT_EQ(Run({"--headless", "--data-dir", data, "--explore", "5", "--scene", "Nowhere"}).code, 2);
 }
 
 TEST_F(GameBinary, SceneOptionStartsThereAndDumpOptionDumpsOnceAtTheEnd) {

@@ -47,6 +47,8 @@ bool Broken(GameObject& o) {
     for (Transform* t = &o.transform(); t; t = t->parent()) {
         GameObject& a = t->gameObject();
         if (a.layer == layers::kAxePieces) return true;
+        // The end a cut took off the saw's log: already cut and scored, it goes on its own timer.
+        if (a.name.ends_with(" (piece)")) return true;
         if (auto* d = a.GetComponent<DestroyController>(); d && d->fullCupCollide && !d->fullCupCollide->enabled())
             return true;
         if (auto* c = a.GetComponent<CockroachController>(); c && !c->cockroachColl) return true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 #include "run/LogCapture.h"
 #include "run/SpawnController.h"
 #include "run/TimeController.h"
+#include "services/StoredKeys.h"
 #include "tools/ToolController.h"
 
 namespace bs {
@@ -504,6 +506,7 @@ TEST_F(Belt, SegmentsCarryTheirItemsAlongZAtTheBeltSpeedAndStandStillAtZero) {
 
 TEST_F(Belt, SegmentsJumpBackPastTheirLimitChangingOnlyZ) {
     // At speed 50 one step moves exactly 1 unit; the limit is 3, restart z -10, distance 4.
+    // A jump keeps what the step carried past the limit.
     struct Case {
         const char* why;
         bool reversed;
@@ -512,7 +515,8 @@ TEST_F(Belt, SegmentsJumpBackPastTheirLimitChangingOnlyZ) {
     } cases[] = {
         {"forward reaching the limit exactly jumps", false, 2, {-14}},
         {"forward below the limit carries on", false, 0, {1, 2, -14}},
-        {"reversed at exactly minus the limit stays", true, -2, {-3, -6}},
+        {"forward past the limit keeps the overshoot", false, 2.5f, {-13.5f}},
+        {"reversed at exactly minus the limit stays", true, -2, {-3, -7}},  // 1 past: restart + 4 - 1
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -526,6 +530,35 @@ TEST_F(Belt, SegmentsJumpBackPastTheirLimitChangingOnlyZ) {
             EXPECT_FLOAT_EQ(p.y, 0.25f);
         }
     }
+}
+
+// The two segments of a real mode scene keep their spacing however many times they jump.
+class BeltScene : public test::RuntimeFixture {};
+
+TEST_F(BeltScene, SegmentsKeepTheirSpacingOverMinutesOfJumps) {
+    rt().settings().SetInt(keys::Tutorial("Level_1"), 1);
+    LoadScene("Level_1");
+    StepFrames(1);
+    GameManager* gm = GameManager::Instance.get();
+    ASSERT_TRUE(gm);
+    gm->spawnController->SetActive(false);
+    Transform& one = rt().Find("Conveyor1")->transform();
+    Transform& two = rt().Find("Conveyor2")->transform();
+    const float spacing = std::fabs(one.position().z - two.position().z);
+    // Speeds whose steps never land on the limit, as the rising belt's do not.
+    int jumps = 0;
+    float last = one.position().z;
+    for (float speed : {2.3f, 3.7f, 5.1f}) {
+        gm->conveyorSpeed = speed;
+        for (int i = 0; i < 60 * 40; ++i) {
+            StepFrames(1);
+            if (one.position().z < last) ++jumps;
+            last = one.position().z;
+            const float d = std::fabs(one.position().z - two.position().z);
+            ASSERT_NEAR(d, spacing, 1e-3f) << "after " << jumps << " jumps at speed " << speed;
+        }
+    }
+    EXPECT_GE(jumps, 10);
 }
 
 }  // namespace

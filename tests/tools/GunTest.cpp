@@ -290,7 +290,7 @@ TEST_F(Gun, TheGunFiresAgainAfterASpentHeartAndAfterAContinue) {
 
     gm->ActivateHeart();
     Advance(1.5f);
-    StarController::Instance->allStarValue = 1000;
+    rt().settings().SetInt("Star", 1000);
     gm->Continue();
     ASSERT_FALSE(gm->isGameOver);
     Advance(2.0f);

@@ -238,8 +238,9 @@ TEST_F(Saw, TheCutOffEndFallsWithWhatRidesOnIt) {
     Advance(1.5f);
     Ref<GameObject> under = RingAt("Saw/PoinRing", kAimZ);
     Ref<GameObject> ahead = RingAt("Saw/StarRing", 0.6f);
-    // A whole log in front of the cut rides off with the end; the clearing strip on
-    // layer 12 lies on the same line and stays.
+    // A whole log in front of the cut rides on by itself (glued to the falling end it
+    // would swing back over the saw); the clearing strip on layer 12 lies on the same
+    // line and stays.
     Ref<GameObject> front = rt().Instantiate("Saw/Log", {0, kLogY, 4.5f}, Quaternion::Euler(90, 0, 0));
     Ref<GameObject> strip = rt().Find("LogEnd");
     Ref<GameObject> kept = LogUnderSaw();
@@ -258,8 +259,9 @@ TEST_F(Saw, TheCutOffEndFallsWithWhatRidesOnIt) {
     EXPECT_FALSE(ahead) << "rings on the cut-off end go with it";
     EXPECT_EQ(Stars(), 1) << "and give nothing";
     ASSERT_TRUE(front);
-    EXPECT_EQ(front->transform().parent(), &piece->transform());
-    EXPECT_EQ(front->GetComponent<Rigidbody>(), nullptr);
+    EXPECT_EQ(front->transform().parent(), nullptr);
+    EXPECT_NE(front->GetComponent<Rigidbody>(), nullptr);
+    const float frontZ = front->transform().position().z;
     ASSERT_TRUE(strip);
     EXPECT_EQ(strip->transform().parent(), nullptr);
     ASSERT_TRUE(kept) << "the log behind the cut stays";
@@ -272,7 +274,9 @@ TEST_F(Saw, TheCutOffEndFallsWithWhatRidesOnIt) {
     EXPECT_GT(kept->transform().position().y, kLogY - 0.01f) << "the kept log does not";
     Advance(3.2f);
     EXPECT_FALSE(pieceRef) << "removed 4 s after the cut";
-    EXPECT_FALSE(front);
+    ASSERT_TRUE(front);
+    EXPECT_NEAR(front->transform().position().z, frontZ + 4.2f * 0.95f, 0.1f) << "the log ahead rides on";
+    EXPECT_NEAR(front->transform().position().y, kLogY, 0.01f);
 }
 
 TEST_F(Saw, TheWarningFillsInSixSecondsAndClearsAtTheCycleEnd) {
@@ -298,6 +302,77 @@ TEST_F(Saw, TheWarningFillsInSixSecondsAndClearsAtTheCycleEnd) {
     EXPECT_GT(Warning(), 0.9f);
     Advance(0.3f);
     EXPECT_FLOAT_EQ(Warning(), 1);
+}
+
+
+// Rings beyond the cutting line hang on the staying log's body until they are handed to
+// the falling end: their step back must not pull the staying log (and the saw on it).
+TEST_F(Saw, TheLogThatStaysNeverStepsBackAtACut) {
+    Advance(1.5f);
+    RingAt("Saw/PoinRing", kAimZ);
+    Ref<GameObject> ahead = RingAt("Saw/StarRing", 0.6f);
+    Ref<GameObject> kept = LogUnderSaw();
+    ASSERT_TRUE(kept);
+    StepFrames(1);
+    Hold();
+    float last = kept->transform().position().z;
+    float worst = 0;
+    Until(
+        [&] {
+            const float z = kept->transform().position().z;
+            worst = std::min(worst, z - last);
+            last = z;
+            return !saw->isCuting;
+        },
+        1.5f);
+    Let();
+    EXPECT_EQ(Pieces(), 1) << "the log was cut";
+    EXPECT_FALSE(ahead) << "the ring beyond the line went with the end";
+    EXPECT_GT(worst, -0.005f) << "the staying log only ever rides forward";
+}
+
+// A cut replaces the log's collider; when that happens just as the log's tail leaves the
+// log trigger, no exit notice comes, and the next log must come all the same.
+TEST_F(Saw, ALogCutAsItsTailLeavesTheTriggerStillBringsTheNext) {
+    ASSERT_EQ(rt().FindGameObjectsWithTag("Stump").size(), 1u);
+    Ref<GameObject> first = rt().FindWithTag("Stump");
+    const Collider* trigger = rt().Find("LogTrigger")->GetComponent<Collider>();
+    const float face = trigger->bounds().max().z;
+    auto tail = [&] { return first->GetComponent<Collider>()->bounds().min().z; };
+    // The cut lands 0.7 s of contact after the press, the log riding 0.95 a second: time
+    // the press so that the tail has just passed the trigger's face at the cut.
+    ASSERT_GT(Until([&] { return tail() >= face - 0.7f * 0.95f - 0.03f; }, 3.0f), 0);
+    RingAt("Saw/PoinRing", kAimZ);
+    StepFrames(1);
+    Hold();
+    ASSERT_GT(Until([&] { return Pieces() == 1; }, 1.0f), 0);
+    Let();
+    const float tailAtCut = tail();
+    EXPECT_GT(tailAtCut, face) << "the tail has passed the face";
+    EXPECT_LT(tailAtCut, face + 0.05f) << "but not yet the parting distance";
+    Advance(1.0f);
+    int logs = 0;
+    for (GameObject* o : rt().FindGameObjectsWithTag("Stump"))
+        if (o != first.get() && o->transform().position().z < -5) ++logs;
+    EXPECT_EQ(logs, 1) << "the next log follows";
+}
+
+// Rings are dropped onto the log; one that finds no log to ride is taken away instead of
+// hanging in the air for good. One that rides a log stays.
+TEST_F(Saw, ARingWithNoLogUnderItIsRemovedAndOneOnALogStays) {
+    Ref<GameObject> onLog = rt().Instantiate("Saw/PoinRing");
+    Advance(1.2f);
+    ASSERT_TRUE(onLog);
+    ASSERT_NE(onLog->transform().parent(), nullptr);
+    EXPECT_EQ(onLog->transform().parent()->gameObject().tag, "Stump");
+
+    for (GameObject* o : rt().FindGameObjectsWithTag("Stump")) rt().DestroyImmediate(o);
+    StepFrames(1);
+    Ref<GameObject> floating = rt().Instantiate("Saw/PoinRing");
+    Advance(0.5f);
+    EXPECT_TRUE(floating) << "it gets its second to settle";
+    Advance(0.7f);
+    EXPECT_FALSE(floating);
 }
 
 }  // namespace

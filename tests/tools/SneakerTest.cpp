@@ -199,7 +199,7 @@ TEST_F(Sneaker, AStampOnEmptyBeltSpendsTheHeartAndTheRunGoesOn) {
     EXPECT_EQ(RunRecord::Get().Count(LossCause::StampOnNothing, FatalOutcome::HeartSpent), 1);
     EXPECT_EQ(RunRecord::Get().Count(LossCause::StampOnNothing, FatalOutcome::RunLost), 1);
     Advance(1.5f);
-    StarController::Instance->allStarValue = 1000;
+    rt().settings().SetInt("Star", 1000);
     gm->Continue();
     StepFrames(1);
     EXPECT_FALSE(rt().Find("BesideFx"));

@@ -161,7 +161,8 @@ TEST_F(Strike, EachTagInEachHandToolModeHasItsConsequences) {
         }
         if (tag == "Nail") {
             ASSERT_TRUE(itemRef);
-            EXPECT_EQ(itemRef->tag, "Player") << "the struck nail is driven";
+            // Driven, and in the axe mode then split: a split piece is never an item.
+            EXPECT_EQ(itemRef->tag, std::string(row.scene) == "Level_1" ? "Untagged" : "Player");
         }
         // The axe splits whatever it meets, dynamite aside.
         if (itemRef) {
