@@ -75,13 +75,15 @@ TEST_F(SimplePlayer, StrikesEveryItemAtTheBeltSpeedsOfALongRun) {
             }
 }
 
-// In slow motion the run's raise of the belt speed shows for one physics step, then the
-// half speed holds again: the player must not take the raise for the belt's speed.
-TEST_F(SimplePlayer, ARaiseInSlowMotionDoesNotPutTheBlowOff) {
+// In slow motion the run's raise of the belt speed shows for one physics step before the
+// half speed holds again; in the glide after it the raise ends the glide at once. Neither
+// may put a blow off.
+TEST_F(SimplePlayer, ARaiseDuringSlowMotionOrTheGlideDoesNotPutTheBlowOff) {
     for (uint64_t seed : {1, 2, 3}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         Start("Level_3", seed, 3.5f);
         TimeController::Instance->isSlowMo = true;
+        // The gauge runs out after 10 s; the glide follows.
         for (int frame = 0; frame < 60 * 12; ++frame) {
             // As the spawner's speed-up loop does at the end of a frame; here every 7 frames,
             // so that one comes just before each swing.
@@ -112,7 +114,7 @@ TEST_F(SimplePlayer, StampsOnARunnerThatComesInAtMidBelt) {
 
 // At the speed of the tenth minute a fast cockroach crosses the belt in about a second,
 // less than the sneaker takes to stamp at the far end and come back: a star there is
-// stamped only once it is near, so a cockroach that comes in at the tap is still caught.
+// stamped only once it is near, so a cockroach that comes in meanwhile is still caught.
 TEST_F(SimplePlayer, KeepsTheSneakerNearEnoughForTheNextCockroach) {
     for (uint64_t seed : {1, 2, 3}) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -125,6 +127,8 @@ TEST_F(SimplePlayer, KeepsTheSneakerNearEnoughForTheNextCockroach) {
         int frame = 0;
         for (; frame < 120 && !player->input().pointerHeld; ++frame) PlayFrame();
         ASSERT_TRUE(player->input().pointerHeld) << "the star is stamped";
+        // Once the stamp is down, while the sneaker is away.
+        Play(0.2f);
         ASSERT_TRUE(Drop("Runners/FastCockroach", side->transform().position()));
         Play(2.5f);
         EXPECT_EQ(Fatal(), 0) << LastCause();
