@@ -172,28 +172,20 @@ bool Parse(int argc, char** argv, CommandLine& cl) {
                 return false;
             }
             cl.options.now = *moment;
-        } else if (name == "--autoplay") {
+        } else if (name == "--autoplay" || name == "--explore") {
             auto v = value();
             if (!v) return missing();
             std::string text(*v);
             char* end = nullptr;
             double seconds = std::strtod(text.c_str(), &end);
             if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 1e7) {
-                Complain("--autoplay " + text + " is not a number of seconds");
+                Complain(std::string(name) + " " + text + " is not a number of seconds");
                 return false;
             }
-            cl.options.autoplaySeconds = static_cast<float>(seconds);
-        } else if (name == "--explore") {
-            auto v = value();
-            if (!v) return missing();
-            std::string text(*v);
-            char* end = nullptr;
-            double seconds = std::strtod(text.c_str(), &end);
-            if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 1e7) {
-                Complain("--explore " + text + " is not a number of seconds");
-                return false;
-            }
-            cl.options.exploreSeconds = seconds;
+            if (name == "--autoplay")
+                cl.options.autoplaySeconds = static_cast<float>(seconds);
+            else
+                cl.options.exploreSeconds = seconds;
         } else if (name == "--screen") {
             auto v = value();
             if (!v) return missing();
