@@ -238,14 +238,18 @@ const SneakerLook kLooks[kSneakerCount] = {
     {{0.58f, 0.36f, 0.86f, 1}, {1.0f, 0.84f, 0.1f, 1}, {1.0f, 0.84f, 0.1f, 1}},
 };
 
-GameObject* MakeSneaker(Runtime& rt, int n) {
+// What the scene hands the copies of its sneaker: the sole's check point.
+struct SneakerRig {
+    Ref<SneakerTapController> tap;
+};
+
+GameObject* MakeSneaker(Runtime& rt, int n, const SneakerRig& rig) {
     const SneakerLook& look = kLooks[n];
     const std::string id = std::to_string(n);
     GameObject* root = rt.CreateObject("Sneaker_" + id);
     root->AddComponent<Animator>()->runtimeAnimatorController = StampMachine();
     auto* tc = root->AddComponent<ToolController>();
-    // The check point is a scene object: the copy wires it.
-    tc->sneakerTapController = rt.FindObjectOfType<SneakerTapController>();
+    tc->sneakerTapController = rig.tap;
 
     // Lying along x, toe to -x: the sole spans the stamp line from x - 0.55 to x + 0.8.
     GameObject* pivot = Empty(rt, "Pivot", root);
@@ -264,9 +268,9 @@ GameObject* MakeSneaker(Runtime& rt, int n) {
     return root;
 }
 
-void RegisterSneakerTemplates(Runtime& rt) {
+void RegisterSneakerTemplates(Runtime& rt, const std::shared_ptr<SneakerRig>& rig) {
     for (int n = 0; n < kSneakerCount; ++n)
-        rt.RegisterTemplate(kSneakerPrefix + std::to_string(n), [n](Runtime& r) { return MakeSneaker(r, n); });
+        rt.RegisterTemplate(kSneakerPrefix + std::to_string(n), [n, rig](Runtime& r) { return MakeSneaker(r, n, *rig); });
 }
 
 // ---- the scene -------------------------------------------------------------------------
@@ -305,7 +309,7 @@ GameObject* MakeTapFx(Runtime& rt) {
     return fx;
 }
 
-void BuildScene(Runtime& rt) {
+void BuildScene(Runtime& rt, SneakerRig& rig) {
     ShellSpec spec;
     spec.scene = kScene;
     spec.itemTag = "Cockroach";
@@ -338,6 +342,7 @@ void BuildScene(Runtime& rt) {
     // Unturned, so its right axis is the world's +x and the stamp line runs along -x.
     GameObject* check = Empty(rt, "SoleCheckPoint", sneaker, {0.8f, 0, 0});
     auto* tap = check->AddComponent<SneakerTapController>();
+    rig.tap = tap;
     tap->sneakerMoveController = move;
     tap->besideFx = MakeBesideFx(rt);
     tap->tapFx = MakeTapFx(rt);
@@ -350,8 +355,9 @@ void BuildScene(Runtime& rt) {
 
 void RegisterCockroachContent(Runtime& rt) {
     RegisterRunnerTemplates(rt);
-    RegisterSneakerTemplates(rt);
-    rt.RegisterScene(kScene, BuildScene);
+    auto rig = std::make_shared<SneakerRig>();
+    RegisterSneakerTemplates(rt, rig);
+    rt.RegisterScene(kScene, [rig](Runtime& r) { BuildScene(r, *rig); });
 }
 
 }  // namespace bs

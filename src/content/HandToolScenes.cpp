@@ -8,6 +8,7 @@
 // removes whatever rode past.
 #include "content/HandToolScenes.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "menu/UIController.h"
 #include "run/ConveyorMoveController.h"
 #include "run/GameManager.h"
+#include "run/ModeScenes.h"
 #include "run/ScoreController.h"
 #include "run/SpawnController.h"
 #include "run/StarController.h"
@@ -224,24 +226,28 @@ AnimatorControllerPtr SwingMachine() {
     return machine;
 }
 
-void RegisterToolTemplates(Runtime& rt) {
+// What a mode scene hands the copies of its tool: the scene's pusher, and the striking
+// point that pushes through the tool.
+struct ToolRig {
+    Ref<GameObject> pusher;
+    Ref<ToolUser> user;
+};
+
+void RegisterToolTemplates(Runtime& rt, const std::shared_ptr<ToolRig>& rig) {
     for (const ToolKind& kind : kTools) {
         for (int n = 0; n < kind.count; ++n) {
             std::string name = std::string(kind.name) + "_" + std::to_string(n);
-            rt.RegisterTemplate(kind.prefix + std::to_string(n), [name, n, head = kind.head](Runtime& r) {
+            rt.RegisterTemplate(kind.prefix + std::to_string(n), [name, n, head = kind.head, rig](Runtime& r) {
                 GameObject* root = r.CreateObject(name);
                 root->AddComponent<Animator>()->runtimeAnimatorController = SwingMachine();
                 auto* tc = root->AddComponent<ToolController>();
-                // The pusher and the striking point are scene objects: the copy wires them.
-                // The pusher rests inactive, out of Find's sight.
-                for (GameObject* o : r.AllObjects())
-                    if (o->name == "Pusher" && o->GetComponent<ForceController>()) tc->force = o;
+                tc->force = rig->pusher;
+                if (rig->user) rig->user->toolController = tc;
                 GameObject* pivot = Empty(r, "Pivot", root, {}, {-25, 0, 0});
                 float length = 0.9f + 0.03f * static_cast<float>(n % 4);
                 Shape(r, "Handle", Mesh::Cylinder(0.045f, length, 10), "handle", pivot, {0, 0, length * 0.5f},
                       {90, 0, 0});
                 Shape(r, "Head", head(n), kHeadMaterials[n % 6], pivot, {0, 0, length});
-                if (auto* user = r.FindObjectOfType<ToolUser>()) user->toolController = tc;
                 return root;
             });
         }
@@ -280,7 +286,7 @@ const ToolKind& ToolOf(const std::string& scene) {
     return kTools[0];
 }
 
-void BuildScene(Runtime& rt, const ModeSpec& mode) {
+void BuildScene(Runtime& rt, const ModeSpec& mode, ToolRig& rig) {
     const ToolKind& tool = ToolOf(mode.scene);
     ShellSpec spec;
     spec.scene = mode.scene;
@@ -317,6 +323,8 @@ void BuildScene(Runtime& rt, const ModeSpec& mode) {
     prb->isKinematic = true;
     pusher->AddComponent<ForceController>()->forceRb = prb;
     pusher->SetActive(false);
+    rig.pusher = pusher;
+    rig.user = user;
 
     GameObject* shadow = Shape(rt, "ToolShadow", Mesh::Cylinder(0.45f, 0.01f, 24), "shadow", nullptr,
                                {0, kBeltTop + 0.02f, 0});
@@ -329,7 +337,7 @@ void BuildScene(Runtime& rt, const ModeSpec& mode) {
     shadowCtl->shadow = shadow;
     shadowCtl->blackRing = ring;
 
-    if (spec.scene == "Level_5") {
+    if (scenes::IsDishes(spec.scene)) {
         shell.spawner->isFifthLevel = true;
         if (GameObject* ground = rt.Find("Ground")) ground->layer = WaffleController::kSettleLayer;
     }
@@ -343,8 +351,10 @@ void BuildScene(Runtime& rt, const ModeSpec& mode) {
 
 void RegisterHandToolContent(Runtime& rt) {
     RegisterItemTemplates(rt);
-    RegisterToolTemplates(rt);
-    for (const ModeSpec& mode : kModes) rt.RegisterScene(mode.scene, [&mode](Runtime& r) { BuildScene(r, mode); });
+    auto rig = std::make_shared<ToolRig>();
+    RegisterToolTemplates(rt, rig);
+    for (const ModeSpec& mode : kModes)
+        rt.RegisterScene(mode.scene, [&mode, rig](Runtime& r) { BuildScene(r, mode, *rig); });
 }
 
 }  // namespace bs

@@ -8,6 +8,7 @@
 // ride on uncut are cleared at z = 13.5, behind the camera.
 #include "content/SawScene.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "content/RunShell.h"
 #include "run/GameManager.h"
 #include "tools/ItemController.h"
+#include "tools/Layers.h"
 #include "tools/RingController.h"
 #include "tools/SawController.h"
 #include "tools/SpawnLogController.h"
@@ -31,8 +33,8 @@ using namespace run_scene;
 constexpr float kLogY = 1.85f;
 constexpr float kLogRadius = 0.35f;
 constexpr float kLogLength = 6.0f;
-constexpr int kLogLayer = 8;
-constexpr int kNeverCarriedLayer = 12;
+constexpr int kLogLayer = layers::kLog;
+constexpr int kNeverCarriedLayer = layers::kClearing;
 constexpr const char* kLogTemplate = "Saw/Log";
 constexpr const char* kStarEffect = "Effects/SawStar";
 
@@ -180,7 +182,12 @@ AnimatorControllerPtr SpinMachine() {
 }
 
 // Facing like the aiming point: local x is world +z (the blade's axis), local z world -x.
-GameObject* MakeSaw(Runtime& rt, int n) {
+// What the scene hands the copies of its saw: the aiming point that drives the saw.
+struct SawRig {
+    Ref<SawController> aim;
+};
+
+GameObject* MakeSaw(Runtime& rt, int n, const SawRig& rig) {
     GameObject* root = Empty(rt, "Saw_" + std::to_string(n), nullptr, {1, 3, -0.5f}, {0, -90, 0});
     root->AddComponent<Animator>()->runtimeAnimatorController = SpinMachine();
     root->AddComponent<ToolController>();
@@ -198,13 +205,13 @@ GameObject* MakeSaw(Runtime& rt, int n) {
     Shape(rt, "Guard", Mesh::Box({0.12f, r * 0.3f, r * 1.4f}), "orange", root, {0, r * 0.9f, 0});
     Shape(rt, "Arm", Mesh::Box({0.1f, 0.1f, 1.1f}), "darkSteel", root, {0, r * 0.8f, -0.9f});
     // The template is copied during the scene's start: the saw tells the aiming point who it is.
-    if (auto* sc = rt.FindObjectOfType<SawController>()) sc->saw = root;
+    if (rig.aim) rig.aim->saw = root;
     return root;
 }
 
 // ---- the scene -------------------------------------------------------------------------
 
-void BuildSawScene(Runtime& rt) {
+void BuildSawScene(Runtime& rt, SawRig& wiring) {
     ShellSpec spec;
     spec.scene = "Level_4";
     spec.itemTag = "Stump";
@@ -232,7 +239,7 @@ void BuildSawScene(Runtime& rt) {
 
     // Pure trigger volumes stay out of the saw's rays.
     GameObject* trigger = Empty(rt, "LogTrigger", nullptr, {0, kLogY, -4.3f});
-    trigger->layer = kIgnoreRaycastLayer;
+    trigger->layer = layers::kIgnoreRaycast;
     auto* tc = trigger->AddComponent<BoxCollider>();
     tc->isTrigger = true;
     tc->size = {1.2f, 1.2f, 0.2f};
@@ -251,6 +258,7 @@ void BuildSawScene(Runtime& rt) {
 
     GameObject* aim = Empty(rt, "SawAim", shell.controllers, {0.95f, 2, -0.5f}, {0, -90, 0});
     auto* saw = aim->AddComponent<SawController>();
+    wiring.aim = saw;
     saw->cameraAnim = shell.cameraAnim;
     saw->perfectAnim = shell.perfectAnim;
     saw->kickButton = shell.kickButton;
@@ -274,6 +282,7 @@ void BuildSawScene(Runtime& rt) {
 }  // namespace
 
 void RegisterSawContent(Runtime& rt) {
+    auto rig = std::make_shared<SawRig>();
     rt.RegisterTemplate(kLogTemplate, MakeLog);
     rt.RegisterTemplate("Saw/PoinRing", MakePointRing);
     rt.RegisterTemplate("Saw/TimeRing", MakeTimeRing);
@@ -282,8 +291,8 @@ void RegisterSawContent(Runtime& rt) {
     rt.RegisterTemplate("Saw/DynamiteRing", MakeDynamiteRing);
     rt.RegisterTemplate(kStarEffect, MakeStarEffect);
     for (int n = 0; n < kSawCount; ++n)
-        rt.RegisterTemplate("Tools/Level_4/Saw_" + std::to_string(n), [n](Runtime& r) { return MakeSaw(r, n); });
-    rt.RegisterScene("Level_4", BuildSawScene);
+        rt.RegisterTemplate("Tools/Level_4/Saw_" + std::to_string(n), [n, rig](Runtime& r) { return MakeSaw(r, n, *rig); });
+    rt.RegisterScene("Level_4", [rig](Runtime& r) { BuildSawScene(r, *rig); });
 }
 
 }  // namespace bs

@@ -15,7 +15,11 @@
 #include "run/ScoreController.h"
 #include "services/StoredKeys.h"
 #include "tools/Layers.h"
+#include "tools/ForceController.h"
+#include "tools/SawController.h"
+#include "tools/SneakerTapController.h"
 #include "tools/ToolController.h"
+#include "tools/ToolUser.h"
 
 namespace bs::test {
 namespace {
@@ -198,6 +202,52 @@ TEST_F(ModePlay, AWaffleRidingIntoTheZoneCostsTheHeldHeartOnly) {
     EXPECT_TRUE(gm->isGameOverZone) << "it reached the zone";
     EXPECT_FALSE(gm->isAddHeart) << "the heart is spent";
     EXPECT_FALSE(gm->isGameOver) << "and only the heart";
+}
+
+// A copy of a mode's tool takes its scene's own pusher, stamp check point or aiming point,
+// as the scene hands them over, whatever else lives in the scene at the time.
+TEST_F(ModePlay, AToolCopyIsWiredByItsSceneNotByWhatItFindsThere) {
+    {
+        SCOPED_TRACE("hammer");
+        Enter("Level_2");
+        auto* tool = rt().FindObjectOfType<ToolController>();
+        ASSERT_NE(tool, nullptr);
+        Ref<GameObject> pusher = tool->force;
+        ASSERT_TRUE(pusher);
+        // A second pusher that a search of the scene would meet as well.
+        GameObject* decoy = rt().CreateObject("Pusher");
+        decoy->AddComponent<ForceController>();
+        decoy->SetActive(false);
+        GameObject* copy = rt().Instantiate("Tools/Level_2/Hammer_1");
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetComponent<ToolController>()->force.get(), pusher.get());
+        EXPECT_EQ(rt().FindObjectOfType<ToolUser>()->toolController.get(), copy->GetComponent<ToolController>());
+    }
+    {
+        SCOPED_TRACE("sneaker");
+        Boot();
+        Enter("Level_6");
+        Ref<SneakerTapController> check = rt().FindObjectOfType<SneakerTapController>();
+        ASSERT_TRUE(check);
+        check->gameObject().SetActive(false);
+        rt().CreateObject("OtherCheckPoint")->AddComponent<SneakerTapController>();
+        GameObject* copy = rt().Instantiate("Tools/Level_6/Sneaker_1");
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->GetComponent<ToolController>()->sneakerTapController.get(), check.get());
+    }
+    {
+        SCOPED_TRACE("saw");
+        Boot();
+        Enter("Level_4");
+        Ref<SawController> aim = rt().FindObjectOfType<SawController>();
+        ASSERT_TRUE(aim);
+        aim->gameObject().SetActive(false);
+        auto* other = rt().CreateObject("OtherAim")->AddComponent<SawController>();
+        GameObject* copy = rt().Instantiate("Tools/Level_4/Saw_1");
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(aim->saw.get(), copy);
+        EXPECT_FALSE(other->saw);
+    }
 }
 
 }  // namespace
