@@ -1,5 +1,6 @@
 #include "app/AutoPlayer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "run/GameManager.h"
 #include "run/ModeScenes.h"
 #include "run/StarController.h"
+#include "run/TimeController.h"
 #include "tools/Layers.h"
 #include "tools/ToolController.h"
 #include "tools/ToolUser.h"
@@ -21,6 +23,10 @@ constexpr float kFrame = 1.0f / 60.0f;
 // after it, in which the belt moves before the strike looks.
 constexpr int kCutFrame = 12;
 constexpr int kLookAhead = 6;  // frames: a physics step comes in at least every second one
+// A blow taken early lands this far inside the item's edge at least.
+constexpr float kSafeMargin = 0.06f;
+// A glide this close to the run's speed has nothing left for a raise to hurry.
+constexpr float kGlideGap = 0.05f;
 constexpr int64_t kMenuPause = 30;  // frames between menu presses, as a person would
 
 bool Avoided(const std::string& tag) {
@@ -38,6 +44,26 @@ float TravelToBlow(const std::vector<BeltWatch::Frame>& coming, int wait) {
         } else if (f.steps > 0) {
             return travel + f.travel / static_cast<float>(f.steps);
         }
+    }
+    return travel;
+}
+
+// The same if the run's raise of the belt speed comes at the end of this frame: from then
+// on the belt runs at the run's speed `runPace` (a step), or, in slow motion, for one
+// step before the half speed is put back.
+float RaisedTravelToBlow(const std::vector<BeltWatch::Frame>& coming, int wait, float runPace, bool oneStep) {
+    float travel = 0;
+    int raisedSteps = 0;
+    for (int k = 0; k < static_cast<int>(coming.size()); ++k) {
+        const BeltWatch::Frame& f = coming[static_cast<size_t>(k)];
+        const float pace = f.steps > 0 ? f.travel / static_cast<float>(f.steps) : 0.0f;
+        const int steps = k <= wait + kCutFrame ? f.steps : std::min(f.steps, 1);
+        for (int i = 0; i < steps; ++i) {
+            const bool raised = k > 0 && (!oneStep || raisedSteps == 0);
+            travel += raised ? runPace : pace;
+            if (raised) ++raisedSteps;
+        }
+        if (k > wait + kCutFrame && f.steps > 0) break;
     }
     return travel;
 }
@@ -90,22 +116,36 @@ bool AutoPlayer::HandToolSwingWanted() const {
         GameObject* object = nullptr;
         float centreZ = 0;
     };
-    auto meets = [&](int wait) {
-        const float shift = TravelToBlow(coming, wait);
+    auto metAt = [&](float shift, float margin = 0) {
         float nearest = std::numeric_limits<float>::infinity();
         Met met;
         for (const Across& a : across) {
             const float dz = a.rides ? shift : 0.0f;
-            if (p.z < a.lo + dz || p.z > a.hi + dz || a.along >= nearest) continue;
+            if (p.z < a.lo + dz + margin || p.z > a.hi + dz - margin || a.along >= nearest) continue;
             nearest = a.along;
             met = {a.object, a.centre + dz};
         }
         return met;
     };
+    auto meets = [&](int wait) { return metAt(TravelToBlow(coming, wait)); };
     const Met now = meets(0);
     if (!now.object || Avoided(now.object->tag)) return false;
     // A still belt (the tutorial) gets the blow at once.
     if (gm->conveyorSpeed <= 0) return true;
+    // In slow motion and in the glide after it the run's raise of its speed may come at
+    // any frame and hurry the belt on past a blow still waiting to be centred. Where a
+    // raise now would leave the next frame's blow short of the item and this frame's
+    // lands either way, the blow is taken now.
+    const TimeController* slow = TimeController::Instance.get();
+    if (slow && (slow->isSlowMo || (slow->isLerp && std::fabs(gm->tempSpeed - gm->conveyorSpeed) > kGlideGap))) {
+        const float runPace = gm->tempSpeed * rt_.time.fixedDeltaTime;
+        const bool oneStep = slow->isSlowMo;
+        const bool nextMissed =
+            metAt(RaisedTravelToBlow(coming, 1, runPace, oneStep), kSafeMargin).object != now.object;
+        if (nextMissed && metAt(TravelToBlow(coming, 0), kSafeMargin).object == now.object &&
+            metAt(RaisedTravelToBlow(coming, 0, runPace, oneStep), kSafeMargin).object == now.object)
+            return true;
+    }
     // The best-centred blow the belt allows (the axe's perfect strike, and the thinnest
     // items' only chance at speed): strike now unless a later frame centres it better.
     // Frames without a physics step leave the belt where it is, so look a few ahead.
@@ -158,6 +198,14 @@ void AutoPlayer::PlayMode(ModePlayer& player) {
     }
 }
 
+void AutoPlayer::LetGo() {
+    if (held_) held_->Release(true);
+    held_.reset();
+    keepHeld_ = false;
+    tapUp_ = false;
+    input_ = InputSample{false, input_.pointerPosition, 0};
+}
+
 void AutoPlayer::BeforeFrame() {
     const int64_t frame = rt_.time.frameCount;
     belt_.Observe(rt_);
@@ -168,6 +216,8 @@ void AutoPlayer::BeforeFrame() {
     }
     input_ = InputSample{false, input_.pointerPosition, 0};
     GameManager* gm = GameManager::Instance.get();
+    // A hold ends with its button (the scene went away), so the next press is a tap.
+    if (!held_) keepHeld_ = false;
     if (held_ && !(keepHeld_ && gm && !gm->isGameOver && !gm->isPaused)) {
         held_->Release(true);
         held_.reset();
@@ -205,13 +255,14 @@ void AutoPlayer::BeforeFrame() {
     if (HandToolSwingWanted() && PressButton("KickButton")) ++swings_;
 }
 
-bool RunAutoplay(Runtime& rt, float seconds) {
+bool RunAutoplay(Runtime& rt, float seconds, const std::function<void()>& afterFrame) {
     AutoPlayer player(rt);
     const auto frames = static_cast<int64_t>(std::ceil(seconds / kFrame - 1e-4f));
     for (int64_t i = 0; i < frames; ++i) {
         player.BeforeFrame();
         rt.SetInput(player.input());
         rt.Frame(kFrame);
+        if (afterFrame) afterFrame();
         if (rt.quitRequested()) return false;
     }
     return true;

@@ -3,6 +3,7 @@
 // item (or a star, clock or heart) will be under the tool at the blow, leaves dynamite
 // alone, resumes a pause, pays a continue when it can and otherwise plays again.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -22,6 +23,8 @@ public:
     // The pointer for the coming frame.
     const InputSample& input() const { return input_; }
     int swings() const { return swings_; }
+    // Lifts the finger: releases what the player holds (another player takes over).
+    void LetGo();
 
 private:
     bool PressButton(const char* name);
@@ -42,6 +45,7 @@ private:
 };
 
 // Plays `seconds` of frames with the player; false when the game asked to quit.
-bool RunAutoplay(Runtime& rt, float seconds);
+// `afterFrame`, when given, runs after every frame (the fairness checks).
+bool RunAutoplay(Runtime& rt, float seconds, const std::function<void()>& afterFrame = {});
 
 }  // namespace bs

@@ -11,10 +11,13 @@
 
 #include "app/AutoPlayer.h"
 #include "app/Dump.h"
+#include "app/Explorer.h"
 #include "content/Content.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
+#include "services/StarBank.h"
+#include "services/StoredKeys.h"
 
 namespace bs {
 namespace {
@@ -401,7 +404,7 @@ bool ScriptRunner::Idle(int64_t frames) {
 }
 
 ScriptRunner::Outcome ScriptRunner::Fail(const ScriptCommand& c, const std::string& why) {
-    Log("beltsmash: line " + std::to_string(c.line) + ": " + why);
+    Report("beltsmash: line " + std::to_string(c.line) + ": " + why);
     return Outcome::Failed;
 }
 
@@ -449,7 +452,7 @@ ScriptRunner::Outcome ScriptRunner::Run(const ScriptCommand& c) {
             button->Press();
             if (!Step(Neutral())) return Outcome::Stop;
             if (button) button->Release(true);
-            else Log("beltsmash: line " + std::to_string(c.line) + ": press: " + Quoted(c.name) +
+            else Report("beltsmash: line " + std::to_string(c.line) + ": press: " + Quoted(c.name) +
                      " was removed while pressed, nothing to release");
             return next(Step(Neutral()));
         }
@@ -522,9 +525,12 @@ ScriptRunner::Outcome ScriptRunner::Run(const ScriptCommand& c) {
                     else rt.settings().SetString(c.name, v);
                 },
                 *c.pref);
+            // A balance set by hand is no flow of the game: the ledger opens on it.
+            if (c.name == keys::kStar) StarBank::Reopen(rt);
             return Outcome::Continue;
         case Kind::PrefDelete:
             rt.settings().DeleteKey(c.name);
+            if (c.name == keys::kStar) StarBank::Reopen(rt);
             return Outcome::Continue;
 
         case Kind::HostCallback:
@@ -620,20 +626,20 @@ int StartGame(Runtime& rt, const DriverOptions& o) {
     RegisterContent(rt);
     if (o.scene.empty()) {
         if (!rt.LoadSceneNow(kConsentSceneName)) {
-            Log(std::string("beltsmash: the consent scene ") + Quoted(kConsentSceneName) + " is not built yet");
+            Report(std::string("beltsmash: the consent scene ") + Quoted(kConsentSceneName) + " is not built yet");
             return kExitCommandFailed;
         }
         return kExitOk;
     }
     if (!rt.HasScene(o.scene)) {
-        Log("beltsmash: --scene: no scene named " + Quoted(o.scene));
+        Report("beltsmash: --scene: no scene named " + Quoted(o.scene));
         return kExitUsage;
     }
     rt.BeginConstruction();
     BuildPersistentServices(rt);
     rt.EndConstruction();
     if (!rt.LoadSceneNow(o.scene)) {
-        Log("beltsmash: --scene: the scene " + Quoted(o.scene) + " did not load");
+        Report("beltsmash: --scene: the scene " + Quoted(o.scene) + " did not load");
         return kExitCommandFailed;
     }
     return kExitOk;
@@ -655,7 +661,7 @@ int PlayLiveScript(ScriptRunner& runner, std::istream& in) {
     while (!runner.gameQuit() && std::getline(in, line)) {
         ParsedLine p = ParseScriptLine(line, ++number);
         if (p.error) {
-            Log("beltsmash: " + p.error->message);
+            Report("beltsmash: " + p.error->message);
             return kExitUsage;
         }
         if (!p.command) continue;
@@ -669,12 +675,12 @@ int PlayLiveScript(ScriptRunner& runner, std::istream& in) {
 bool ReadScriptFile(const std::string& path, ParsedScript& script) {
     auto text = ReadFile(path);
     if (!text) {
-        Log("beltsmash: --script: cannot read " + Quoted(path));
+        Report("beltsmash: --script: cannot read " + Quoted(path));
         return false;
     }
     script = ParseScript(*text);
     if (script.error) {
-        Log("beltsmash: " + path + ": " + script.error->message);
+        Report("beltsmash: " + path + ": " + script.error->message);
         return false;
     }
     return true;
@@ -688,11 +694,16 @@ int RunDriver(const DriverOptions& o, std::istream& in, std::ostream& out) {
     std::error_code ec;
     std::filesystem::create_directories(o.dataDir, ec);
     if (ec || !std::filesystem::is_directory(o.dataDir, ec)) {
-        Log("beltsmash: --data-dir: cannot create the folder " + Quoted(o.dataDir) +
+        Report("beltsmash: --data-dir: cannot create the folder " + Quoted(o.dataDir) +
             (ec ? ": " + ec.message() : std::string()));
         return kExitUsage;
     }
     DebugLog::OpenFile((std::filesystem::path(o.dataDir) / "beltsmash.log").string());
+    if (o.exploreSeconds) {
+        int explored = RunExplorer(o, *o.exploreSeconds, out);
+        DebugLog::CloseFile();
+        return explored;
+    }
 
     HeadlessRuntime h = MakeHeadlessRuntime(o.dataDir, o.seed);
     Runtime& rt = *h.runtime;

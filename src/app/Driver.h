@@ -104,6 +104,7 @@ struct DriverOptions {
     std::string scriptPath;  // empty: no script; "-": standard input, line by line
     bool dumpAtEnd = false;
     std::optional<float> autoplaySeconds;  // played after the script
+    std::optional<double> exploreSeconds;  // the random explorer instead of a script
     std::optional<std::chrono::system_clock::time_point> now;
     Vector2 screen{1080, 1920};
     ScreenshotHook screenshot;  // empty: `screenshot` fails, there is nothing to draw with
@@ -118,8 +119,8 @@ bool ReadScriptFile(const std::string& path, ParsedScript& out);
 int PlayScript(ScriptRunner& runner, const std::vector<ScriptCommand>& commands);
 int PlayLiveScript(ScriptRunner& runner, std::istream& in);
 
-// Runs the game headless and returns the exit code. Dumps go to `out`; messages go to
-// the debug log (standard error and <dataDir>/beltsmash.log).
+// Runs the game headless and returns the exit code. Dumps go to `out`; the program's
+// messages to standard error; the game's debug lines to <dataDir>/beltsmash.log.
 int RunDriver(const DriverOptions& options, std::istream& in, std::ostream& out);
 
 }  // namespace bs

@@ -17,7 +17,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: beltsmash [--headless] [--data-dir DIR] [--seed N] [--scene NAME] [--script FILE|-]\n"
-    "                 [--autoplay SECONDS] [--dump] [--now TIME] [--screen WxH]\n"
+    "                 [--autoplay SECONDS] [--explore SECONDS] [--dump] [--now TIME] [--screen WxH]\n"
     "                 [--demo] [--uncapped] [--measure-frames N]\n"
     "  --headless       run without a window, a fixed frame of 1/60 s, as fast as possible\n"
     "  --data-dir DIR   settings and log folder (default $XDG_DATA_HOME/beltsmash or\n"
@@ -26,6 +26,9 @@ constexpr const char* kUsage =
     "  --scene NAME     start in NAME with the application-wide components, not at consent\n"
     "  --script FILE    commands, one a line; '-' reads them from standard input as they come\n"
     "  --autoplay S     after the script, a simple player plays S seconds\n"
+    "  --explore S      (always headless) a random player goes everywhere for S seconds of game time\n"
+    "                   with the fairness checks; prints what it visited and every violation,\n"
+    "                   exit code 1 on a violation\n"
     "  --dump           print one JSON dump when the run ends\n"
     "  --now TIME       fix the local clock at an ISO 8601 moment, e.g. 2026-12-18T00:00:00Z\n"
     "  --screen WxH     screen size in pixels (default 1080x1920)\n"
@@ -180,6 +183,17 @@ bool Parse(int argc, char** argv, CommandLine& cl) {
                 return false;
             }
             cl.options.autoplaySeconds = static_cast<float>(seconds);
+        } else if (name == "--explore") {
+            auto v = value();
+            if (!v) return missing();
+            std::string text(*v);
+            char* end = nullptr;
+            double seconds = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds < 0 || seconds > 1e7) {
+                Complain("--explore " + text + " is not a number of seconds");
+                return false;
+            }
+            cl.options.exploreSeconds = seconds;
         } else if (name == "--screen") {
             auto v = value();
             if (!v) return missing();
@@ -214,7 +228,8 @@ int main(int argc, char** argv) {
     }
 
     // The one place that picks the front end.
-    if (cl.headless) {
+    // The explorer is a headless tool: it needs no window.
+    if (cl.headless || cl.options.exploreSeconds) {
         cl.options.screenshot = bs::MakeOffscreenScreenshotHook();
         return bs::RunDriver(cl.options, std::cin, std::cout);
     }

@@ -105,8 +105,15 @@ GameObject* RunnerRoot(Runtime& rt, const RunnerKind& kind, GameObject*& live, G
     auto* box = o->AddComponent<BoxCollider>();
     box->center = {0, 0.15f, 0};
     box->size = {0.44f, 0.3f, 0.72f};
+    // Runners scurry past one another: solid, they held each other up head on, and one
+    // that came in where another stood climbed onto its back, above the sole's line, and
+    // rode into the game-over zone out of every stamp's reach. As a trigger the body
+    // still meets the stamp, the aim, the clearing strips and the game-over zone; it
+    // glides at the height it comes in at, just above the belt.
+    box->isTrigger = true;
     auto* rb = Body(o, 0.3f, true);
     rb->drag = 0;
+    rb->useGravity = false;
     live = Empty(rt, "Live", o);
     squashed = Empty(rt, "Squashed", o);
     squashed->SetActive(false);

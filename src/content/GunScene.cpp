@@ -39,7 +39,10 @@ constexpr float kBulletRadius = 0.1f;
 // With the launch force of 10000 over a 0.02 s step: 20 units a second, 0.4 a step,
 // so a bullet cannot step over even the slimmest can.
 constexpr float kBulletMass = 10.0f;
-constexpr float kFirePeriod = 0.3f;  // one volley per firing clip
+constexpr float kFirePeriod = 0.3f;  // one volley per firing clip at the starting pace
+// The belt may carry a target at most this far between two volleys: less than a can's
+// width plus the band the two bullets sweep, so nothing slips between them.
+constexpr float kBeltTravelPerVolley = 0.5f;
 
 // Colours of the gun mode's targets, beside the shared palette.
 MaterialPtr Paint(const std::string& name) {
@@ -144,12 +147,13 @@ AnimatorControllerPtr FireMachine() {
         auto c = std::make_shared<AnimatorController>();
         c->name = "GunFire";
         c->parameters.push_back({"IsKick", AnimatorParameter::Type::Bool, 0});
+        c->parameters.push_back({GunController::kFireRateParameter, AnimatorParameter::Type::Float, 1});
         auto idle = Clip("Idle", 1.0f, {Track(AnimatedProperty::LocalPositionX, {{0, 0}}, "Body")});
         auto fire = Clip("Fire", kFirePeriod,
                          {Track(AnimatedProperty::LocalPositionX, {{0, 0}, {0.04f, 0.09f}, {kFirePeriod, 0}}, "Body"),
                           Track(AnimatedProperty::LocalEulerZ, {{0, 0}, {0.04f, -6}, {kFirePeriod, 0}}, "Body")},
                          {{0.0f, "Shoot", ""}});
-        c->states = {{"Idle", idle, 1}, {"Fire", fire, 1}};
+        c->states = {{"Idle", idle, 1}, {"Fire", fire, 1, GunController::kFireRateParameter}};
         c->defaultState = "Idle";
         const AnimatorCondition held{"IsKick", AnimatorCondition::Mode::If, 0};
         c->transitions.push_back({"Idle", "Fire", {held}, false, 1});
@@ -188,6 +192,7 @@ GameObject* MakeGun(Runtime& rt, int n) {
     tool->gunAnim = anim;
     auto* shooter = gun->AddComponent<GunController>();
     shooter->shootSong = MakeClip("shootSong", 0.3f);
+    shooter->fireRatePerSpeed = kFirePeriod / kBeltTravelPerVolley;
 
     for (int i = 0; i < 2; ++i) {
         const float z = i == 0 ? -kBarrelSpread : kBarrelSpread;

@@ -75,10 +75,6 @@ const IslandSpec kIslands[kModeCount] = {
 
 Color Lighter(Color c, float t) { return {c.r + (1 - c.r) * t, c.g + (1 - c.g) * t, c.b + (1 - c.b) * t, c.a}; }
 
-int SelectedMode() {
-    return GameModesController::Instanse ? GameModesController::Instanse->currentGameMode : kComingSoonPage;
-}
-
 // ---- interface helpers ---------------------------------------------------------------
 
 // Centres a rect `centre` canvas units from its parent's top middle (+y downwards).
@@ -296,7 +292,7 @@ IslandPages BuildIslandPages(Runtime& rt, ButtonList& buttons, GameObject* conte
         // Only the centred page sells: a neighbour's tag can peek in at the screen's edge.
         price->onClick.AddListener([seller, m] {
             if (!seller) return;
-            if (SelectedMode() != m) {
+            if (GameModesController::SelectedMode(seller->runtime()) != m) {
                 Log("Меню: ценник острова " + std::to_string(m) + " нажат не на своей странице");
                 return;
             }
@@ -454,19 +450,19 @@ void BuildMenu(Runtime& rt) {
     Button* starShop = buttons.In("StarShopButton", bar, {-80, 0}, {110, 110}, kGreen, "+", 84);
     Button* getStars = buttons.In("GetStarsButton", bar, {350, 0}, {320, 110}, kOrange, "获取星星", 52);
 
-    // ---- free stars
-    std::vector<GameObject*> freeCoins;
-    std::vector<Button*> freeCoinsClose;
-    for (const char* suffix : {"", "2"}) {
-        const std::string s = suffix;
-        GameObject* panel = Layer(rt, "FreeCoinsPanel" + s, canvas, kDim, false);
-        GameObject* box = TopPanel(rt, "FreeCoinsBox" + s, panel, {0, 560}, {860, 640}, kBox);
-        GameObject* icon = Panel(rt, "FreeCoinsStar" + s, box, {0.5f, 0.5f}, {0, 150}, {220, 220}, kGold);
-        icon->GetComponent<Image>()->sprite = MakeSprite("StarIcon");
-        Label(rt, "FreeCoinsText" + s, box, {0.5f, 0.5f}, {0, -40}, {800, 130}, "+50 星星！", 100, kGold);
-        freeCoinsClose.push_back(buttons.In("CloseFreeCoinsButton" + s, box, {0, -220}, {400, 130}, kGreen, "好的"));
-        freeCoins.push_back(panel);
-    }
+    // ---- free stars: one screen of two panels, the card and the ribbon with its close
+    // mark over the card's top edge. Either close button closes both.
+    GameObject* freeCoins = Layer(rt, "FreeCoinsPanel", canvas, kDim, false);
+    GameObject* freeBox = TopPanel(rt, "FreeCoinsBox", freeCoins, {0, 620}, {860, 640}, kBox);
+    GameObject* freeIcon = Panel(rt, "FreeCoinsStar", freeBox, {0.5f, 0.5f}, {0, 120}, {220, 220}, kGold);
+    freeIcon->GetComponent<Image>()->sprite = MakeSprite("StarIcon");
+    Label(rt, "FreeCoinsText", freeBox, {0.5f, 0.5f}, {0, -60}, {800, 130}, "+50 星星！", 100, kGold);
+    Button* closeFreeCoins = buttons.In("CloseFreeCoinsButton", freeBox, {0, -220}, {400, 130}, kGreen, "好的");
+    // Not a layer: the card's backdrop already holds the screen.
+    GameObject* freeCoins2 = Stretched(rt, "FreeCoinsPanel2", canvas, false);
+    GameObject* ribbon = TopPanel(rt, "FreeCoinsRibbon", freeCoins2, {0, 300}, {620, 120}, kOrange);
+    Label(rt, "FreeCoinsRibbonText", ribbon, {0.5f, 0.5f}, {}, {620, 120}, "看视频奖励", 60);
+    Button* closeFreeCoins2 = buttons.At("CloseFreeCoinsButton2", freeCoins2, {385, 345}, {100, 100}, kRed, "×", 70);
 
     // ---- exit menu: the card above the model window, the answers below it
     GameObject* exitMenu = Layer(rt, "ExitMenu", canvas, kDim, false);
@@ -536,8 +532,8 @@ void BuildMenu(Runtime& rt) {
     menu->topStarImageAnim = Animate(topStar, NoMoneyShake());
     menu->starButtonImageAnim = {Animate(&getStars->gameObject(), NoMoneyShake()),
                                  Animate(&starShop->gameObject(), NoMoneyShake())};
-    menu->free_coins_panel = freeCoins[0];
-    menu->free_coins_panel2 = freeCoins[1];
+    menu->free_coins_panel = freeCoins;
+    menu->free_coins_panel2 = freeCoins2;
 
     panels->BuyIslandsController = sellerObj;
     panels->currentPanels = {islands, settings};
@@ -587,9 +583,10 @@ void BuildMenu(Runtime& rt) {
     music->onClick.AddListener([u, mi] { if (u && mi) u->MusicButton(mi.get()); });
     leaderboard->onClick.AddListener([u] {
         if (!u) return;
-        std::string scene = SceneForMode(SelectedMode());
+        const int mode = GameModesController::SelectedMode(u->runtime());
+        std::string scene = SceneForMode(mode);
         if (scene.empty()) {
-            Log("Меню: у режима " + std::to_string(SelectedMode()) + " нет таблицы рекордов");
+            Log("Меню: у режима " + std::to_string(mode) + " нет таблицы рекордов");
             return;
         }
         u->Bt_ShowLeaderbord(scene);
@@ -598,19 +595,9 @@ void BuildMenu(Runtime& rt) {
     submit->onClick.AddListener([consentRef] { if (consentRef) consentRef->SubmitButton(); });
     privacy->onClick.AddListener([consentRef] { if (consentRef) consentRef->OpenPrivacePolicy(); });
 
-    // Both star buttons open the star store the way a refused purchase does; a refused
-    // slide shows nothing, and a store already up is left alone.
+    // Both star buttons open the star store the way a refused purchase does.
     for (Button* b : {getStars, starShop})
-        b->onClick.AddListener([sp] {
-            if (!sp) return;
-            if (sp->starStore && sp->starStore->activeSelf() && sp->islandsAnim && sp->islandsAnim->IsInState("IsUp2"))
-                return;
-            bool free = PressedSwipeDisabler::PanelLockAllows(sp->runtime());
-            sp->OpenStarsStoreButton();
-            if (!free) return;
-            if (sp->starStore) sp->starStore->SetActive(true);
-            if (sp->swipeController) sp->swipeController->SetEnabled(false);
-        });
+        b->onClick.AddListener([sp] { if (sp) sp->OpenStarStore(); });
     closeStarStore->onClick.AddListener([sp] { if (sp) sp->CloseStarsStoreButton(); });
     // The video's 50 stars and the free-stars panel come with its reward.
     watchVideo->onClick.AddListener([] {
@@ -620,16 +607,21 @@ void BuildMenu(Runtime& rt) {
             Log("MainMenu: нет Start_Admob, видео не показано");
     });
 
-    for (size_t i = 0; i < freeCoins.size(); ++i) {
-        Ref<GameObject> panel = freeCoins[i];
-        freeCoinsClose[i]->onClick.AddListener([panel] { if (panel) panel->SetActive(false); });
-    }
+    Ref<GameObject> freeRef = freeCoins, freeRef2 = freeCoins2;
+    for (Button* b : {closeFreeCoins, closeFreeCoins2})
+        b->onClick.AddListener([freeRef, freeRef2] {
+            for (const Ref<GameObject>& panel : {freeRef, freeRef2})
+                if (panel) panel->SetActive(false);
+        });
 
     exitButton->onClick.AddListener([u] { if (u) u->ExitButton(); });
-    for (Button* b : {stay, later}) b->onClick.AddListener([exitRef] { if (exitRef) exitRef->SetActive(false); });
+    stay->onClick.AddListener([exitRef] { if (exitRef) exitRef->SetActive(false); });
+    // Both answers to the prompt lead on to the exit menu's own content.
+    later->onClick.AddListener([ru] { if (ru) ru->ShowExitContent(); });
     rate->onClick.AddListener([ru, u] {
         if (ru) ru->RateUsIsShow();
         if (u) u->OpenURLButton(deployment::kStoreUrl);
+        if (ru) ru->ChangeUIinExitMenu();
     });
     for (int i = 0; i < static_cast<int>(entries.size()); ++i)
         entries[static_cast<size_t>(i)]->onClick.AddListener([ru, u, i] {

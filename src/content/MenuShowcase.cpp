@@ -10,13 +10,7 @@
 namespace bs {
 
 int MenuToolShowcase::SelectedMode() {
-    if (!GameModesController::Instanse) {
-        if (!toldMissing_) Log("MenuToolShowcase: нет GameModesController, модели скрыты");
-        toldMissing_ = true;
-        return -1;
-    }
-    toldMissing_ = false;
-    int m = GameModesController::Instanse->currentGameMode;
+    int m = GameModesController::SelectedMode(runtime());
     if (IsModeNumber(m) || m == kComingSoonPage) return m;
     if (m != toldMode_) Log("MenuToolShowcase: неизвестный режим " + std::to_string(m) + ", модели скрыты");
     toldMode_ = m;

@@ -24,7 +24,6 @@ private:
 
     int shown_ = -1;
     int toldMode_ = -1;  // the last unknown mode logged, so a bad value is told once
-    bool toldMissing_ = false;
 };
 
 }  // namespace bs

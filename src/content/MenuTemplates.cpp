@@ -9,6 +9,7 @@
 #include <cmath>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "content/ContentKit.h"
 #include "menu/CurrentStorePanel.h"
 #include "menu/ItemsInStoreAnimController.h"
+#include "menu/MainMenuController.h"
 #include "menu/PressedSwipeDisabler.h"
 #include "menu/ScrollStore.h"
 #include "menu/StorePanelController.h"
@@ -30,21 +32,36 @@
 namespace bs::menu_content {
 namespace {
 
-constexpr int kCounts[kModeCount] = {11, 11, 10, 10, 11, 6, 6};
 constexpr int kPrices11[] = {0, 30, 60, 100, 150, 220, 300, 400, 550, 750, 1000};
 constexpr int kPrices10[] = {0, 30, 60, 100, 150, 220, 300, 450, 700, 1000};
 constexpr int kPrices6[] = {0, 40, 100, 200, 400, 800};
 
-const char* const kModelPrefixes[kModeCount] = {"MiniTools/0/AxeMesh_", "MiniTools/1/hammer_", "MiniTools/2/picker_",
-                                                "MiniTools/3/SawMesh_", "MiniTools/4/Mesh_",  "MiniTools/5/Mesh_",
-                                                "MiniTools/6/Gun_"};
 const char* const kBaseNames[] = {"斧头", "锤子", "镐子", nullptr, "碎盘锤", nullptr, nullptr};
 const char* const kSawNames[] = {"手锯", "细齿锯", "夹背锯", "弓锯", "钢锯", "修枝锯", "双人锯", "双刃锯", "链锯", "圆锯"};
 const char* const kShoeNames[] = {"红色跑鞋", "蓝色高帮鞋", "白色板鞋", "黑色靴子", "紫色气垫鞋", "金色战靴"};
 const char* const kGunNames[] = {"手枪", "左轮", "冲锋枪", "霰弹枪", "狙击枪", "激光枪"};
 
+// The prices of a page go by its number of tools.
+constexpr std::span<const int> PriceList(int count) {
+    switch (count) {
+        case 11: return kPrices11;
+        case 10: return kPrices10;
+        default: return kPrices6;
+    }
+}
+
+// Every page's prices and names cover exactly the tools the counts give it.
+constexpr bool ListsFitTheCounts() {
+    for (int m = 0; m < kModeCount; ++m)
+        if (PriceList(kToolCounts[m]).size() != static_cast<size_t>(kToolCounts[m])) return false;
+    return std::size(kSawNames) == static_cast<size_t>(kToolCounts[3]) &&
+           std::size(kShoeNames) == static_cast<size_t>(kToolCounts[5]) &&
+           std::size(kGunNames) == static_cast<size_t>(kToolCounts[6]);
+}
+static_assert(ListsFitTheCounts(), "a tool count without its prices or names");
+
 bool KnownTool(int mode, int tool, const char* what) {
-    if (IsModeNumber(mode) && tool >= 0 && tool < kCounts[mode]) return true;
+    if (IsModeNumber(mode) && tool >= 0 && tool < kToolCounts[mode]) return true;
     Log(std::string("Магазин инструментов: ") + what + " — нет инструмента " + std::to_string(tool) + " в режиме " +
         std::to_string(mode));
     return false;
@@ -53,18 +70,14 @@ bool KnownTool(int mode, int tool, const char* what) {
 }  // namespace
 
 int ToolCount(int mode) {
-    if (IsModeNumber(mode)) return kCounts[mode];
+    if (IsModeNumber(mode)) return kToolCounts[mode];
     Log("Магазин инструментов: нет режима " + std::to_string(mode));
     return 0;
 }
 
 int ToolPrice(int mode, int tool) {
     if (!KnownTool(mode, tool, "цена")) return 0;
-    switch (kCounts[mode]) {
-        case 11: return kPrices11[tool];
-        case 10: return kPrices10[tool];
-        default: return kPrices6[tool];
-    }
+    return PriceList(kToolCounts[mode])[tool];
 }
 
 int IslandPrice(int mode) {
@@ -89,7 +102,7 @@ std::string ToolName(int mode, int tool) {
 
 std::string ToolModelPath(int mode, int tool) {
     if (!KnownTool(mode, tool, "модель")) return {};
-    return kModelPrefixes[mode] + std::to_string(tool);
+    return MainMenuController::ToolModelPrefix(mode) + std::to_string(tool);
 }
 
 }  // namespace bs::menu_content

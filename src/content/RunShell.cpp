@@ -6,6 +6,7 @@
 #include "menu/PressedSwipeDisabler.h"
 #include "menu/StorePanelController.h"
 #include "menu/SwipeController.h"
+#include "menu/SwipeStore.h"
 #include "menu/UIController.h"
 #include "run/ConveyorMoveController.h"
 #include "run/GameManager.h"
@@ -364,6 +365,8 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     storeAnim->runtimeAnimatorController = TriggerMachine("StarStore", {{"IsUp2", nullptr}, {"IsDown2", nullptr}});
     store->starStore = starStore;
     store->islandsAnim = storeAnim;
+    // A downward swipe closes it, as in the menu.
+    starStore->AddComponent<SwipeStore>()->storePanelController = store;
     auto* swipe = storeRoot->AddComponent<SwipeController>();
     swipe->storePanelController = store;
     store->swipeController = swipe;
@@ -434,6 +437,7 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
         tut->nomalGameControllers = {spawnerObj};
         tut->tutorialImage = ui.tutorialImage;
         tut->kickButton = ui.kickButton;
+        tut->pauseButton = &pauseButton->gameObject();
         tut->item = spec.items[1];
         tut->spawnTransform = spawnPoint;
         // From the start until the first item is under the tool, and from the first

@@ -27,8 +27,9 @@ inline constexpr float kBeltTop = 1.0f;
 inline constexpr float kSpawnZ = -5.5f;
 // Two segments of this length, as far apart, slide from -L to +L: the belt then always
 // lies from z -8 to z 8, under every drop point (the dishes mode drops waffles 1.2
-// behind the spawn point) and past the clearing strip, and a segment's jump back lands
-// behind every drop point instead of on an item that just fell there.
+// behind the spawn point, slow motion drops items 2 behind it) and past the clearing
+// strip, and a segment's jump back lands behind every drop point instead of on an item
+// that just fell there.
 inline constexpr float kSegmentLength = 16.0f;
 inline constexpr int kClearingLayer = layers::kClearing;
 inline constexpr float kChunkMass = 0.1f;  // a broken item's chunk

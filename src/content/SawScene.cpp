@@ -23,6 +23,7 @@
 #include "tools/StartRing.h"
 #include "tools/StumpMove.h"
 #include "tools/ToolController.h"
+#include "tools/Layers.h"
 
 namespace bs {
 namespace {

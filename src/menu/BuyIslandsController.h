@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/scene.h"
+#include "services/StarBank.h"
 
 namespace bs {
 
@@ -31,7 +32,10 @@ public:
     void CheckEquipment();
     void Update_VisibleIsland();
     void NoMoney();
-    void AddStarsButton(int startValue);
+    // `flow` tells the ledger why: a credit, or the larger off-device total paid back.
+    void AddStarsButton(int startValue, StarFlow flow = StarFlow::Credited);
+    // Run when a bought island's unlock animation ends: the page shows its play button again.
+    void ShowPlayButton();
 
     const std::vector<int>& owned() const { return billingList; }
 

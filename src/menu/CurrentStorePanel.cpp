@@ -6,7 +6,9 @@
 #include "menu/StorePanelController.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "services/QRT_iCloudSaved.h"
 #include "services/SoundController.h"
+#include "services/StarBank.h"
 #include "services/StoredKeys.h"
 
 namespace bs {
@@ -40,7 +42,7 @@ void CurrentStorePanel::CheckEquipment() {
     Settings& s = runtime().settings();
     billingList.clear();
     Log("------- Activation Object name ---> " + gameObject().name);
-    star = s.GetInt(keys::kStar);
+    star = StarBank::Balance(runtime());
     for (size_t i = 0; i < buyToolButton.size(); ++i)
         billingList.push_back(s.GetInt(keys::Owned(nameOfLevelForWhichTheElement, static_cast<int>(i))) != 0 ? 1 : 0);
     // The first tool is everyone's.
@@ -62,7 +64,7 @@ bool CurrentStorePanel::KnownTool(int id, const char* what) const {
 }
 
 void CurrentStorePanel::Buy(int id) {
-    star = runtime().settings().GetInt(keys::kStar);
+    star = StarBank::Balance(runtime());
     PlayClick();
     if (!KnownTool(id, "покупка")) return;
     if (star < toolCcost[id]) {
@@ -77,11 +79,15 @@ void CurrentStorePanel::Buy(int id) {
 void CurrentStorePanel::BuySkill(int id) {
     if (!KnownTool(id, "покупка")) return;
     Log("Id = " + std::to_string(id) + ", billingList = " + std::to_string(billingList.size()));
-    Settings& s = runtime().settings();
-    star -= toolCcost[id];
-    s.SetInt(keys::kStar, star);
+    // Checked and charged on the stored balance itself, never on an earlier reading.
+    if (!StarBank::Spend(runtime(), toolCcost[id])) {
+        NoMoney();
+        return;
+    }
+    star = StarBank::Balance(runtime());
     billingList[id] = 1;
-    s.SetInt(keys::Owned(nameOfLevelForWhichTheElement, id), 1);
+    runtime().settings().SetInt(keys::Owned(nameOfLevelForWhichTheElement, id), 1);
+    QRT_iCloudSaved::MirrorOwnership(runtime());
     SetShown(buyToolButton, id, false);
     SetShown(selectToolButton, id, true);
     if (menuController) menuController->UpdateStarValues();

@@ -17,10 +17,6 @@
 namespace bs {
 namespace {
 
-int SelectedMode() {
-    return GameModesController::Instanse ? GameModesController::Instanse->currentGameMode : kComingSoonPage;
-}
-
 void Show(const std::vector<Ref<GameObject>>& objects, bool shown) {
     for (const auto& o : objects)
         if (o) o->SetActive(shown);
@@ -86,7 +82,7 @@ void MainMenuController::UpdateStarValues() {
 }
 
 void MainMenuController::UpdateScoreValues() {
-    int m = SelectedMode();
+    int m = GameModesController::SelectedMode(runtime());
     if (!IsModeNumber(m)) return;
     const Ref<Text>* texts[kModeCount][2] = {
         {&bestScoreText_Axe, &lastScoreText_Axe},         {&bestScoreText_Hammer, &lastScoreText_Hammer},
@@ -103,7 +99,7 @@ void MainMenuController::UpdateScoreValues() {
 }
 
 void MainMenuController::UpdateToolInMenu() {
-    int m = SelectedMode();
+    int m = GameModesController::SelectedMode(runtime());
     if (!IsModeNumber(m)) return;
     int n = runtime().settings().GetInt(keys::Tool(SceneForMode(m)));
     if (m != 0) Log("tool_id = " + std::to_string(n));
@@ -127,7 +123,7 @@ void MainMenuController::UpdateToolInMenu() {
 }
 
 void MainMenuController::ChangeMenuUI() {
-    int m = SelectedMode();
+    int m = GameModesController::SelectedMode(runtime());
     if (m >= 0 && m <= 2) {
         Show(islandsUI, true);
         Show(comingSoomUI, false);

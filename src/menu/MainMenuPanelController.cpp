@@ -36,6 +36,8 @@ void MainMenuPanelController::Awake() {
     DefineOperation("CloseTheNecessaryStore", [this](std::string_view) { CloseTheNecessaryStore(); });
 }
 
+void MainMenuPanelController::OnDestroy() { PressedSwipeDisabler::ReleaseLockOf(*this); }
+
 void MainMenuPanelController::OnClickStartGame() {
     // The advert point is named even when the lock then refuses the panel.
     ADManager::ShowAD(runtime(), ADManager::ADName::ShowStart);

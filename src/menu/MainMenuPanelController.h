@@ -19,6 +19,7 @@ public:
     Ref<MainMenuController> mainMenuController;
 
     void Awake() override;
+    void OnDestroy() override;
     void Fields(FieldVisitor& v) override;
 
     void OnClickStartGame();

@@ -1,5 +1,7 @@
 #include "menu/PageGlider.h"
 
+#include <algorithm>
+
 #include "menu/MainMenuController.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
@@ -24,9 +26,14 @@ void PageGlider::LayOutPages() {
     Vector2 size;
     if (_horizontal) {
         float w = own.width / wightOffset;
-        size = {w * static_cast<float>(_pageCount) + 280, 0};
+        // 100 before the first page and 180 after the last, or more where a narrower page
+        // would leave the view uncovered: the scroll view would pull an uncovered end back
+        // against the pager, the page resting off-centre or gliding for ever.
+        const float cover = std::max(0.0f, (own.width - w) * 0.5f);
+        const float before = std::max(100.0f, cover), after = std::max(180.0f, cover);
+        size = {w * static_cast<float>(_pageCount) + before + after, 0};
         for (int i = 0; i < _pageCount; ++i)
-            PlacePage(i, {static_cast<float>(i) * w - size.x / 2 + (w * 0.5f + 100), 0});
+            PlacePage(i, {static_cast<float>(i) * w - size.x / 2 + (w * 0.5f + before), 0});
         _fastSwipeThresholdMaxLimit = w;
     } else {
         float h = own.height;

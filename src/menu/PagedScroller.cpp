@@ -60,6 +60,8 @@ void PagedScroller::LerpToPage(int aPageIndex) {
     aPageIndex = std::clamp(aPageIndex, 0, _pageCount - 1);
     if (aPageIndex < static_cast<int>(_pagePositions.size())) _lerpTo = _pagePositions[aPageIndex];
     _lerp = true;
+    // The glide owns the content from here: the release's fling would carry it past the page.
+    if (_scrollRectComponent) _scrollRectComponent->StopMovement();
     _currentPage = aPageIndex;
     UpdateArrows();
 }
@@ -95,6 +97,7 @@ int PagedScroller::GetNearestPage() const {
 
 void PagedScroller::Update() {
     if (!_lerp || !_container) return;
+    if (_scrollRectComponent) _scrollRectComponent->StopMovement();
     float t = std::min(decelerationRate * runtime().time.deltaTime, 1.0f);
     Vector2 pos = Vector2::Lerp(_container->anchoredPosition, _lerpTo, t);
     Vector2 d = pos - _lerpTo;

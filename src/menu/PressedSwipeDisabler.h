@@ -18,6 +18,8 @@ public:
 
     // The guard of every panel open and close: no slide running and at most one finger.
     static bool PanelLockAllows(Runtime& rt);
+    // Called when a panel controller goes away: a slide it started holds the lock no longer.
+    static void ReleaseLockOf(const Component& slider);
 
     void Start() override;
     void Fields(FieldVisitor& v) override;

@@ -19,6 +19,7 @@ void Show(const Ref<GameObject>& o, bool shown) {
 void RateUsController::Awake() {
     DefineOperation("ChangeUIinExitMenu", [this](std::string_view) { ChangeUIinExitMenu(); });
     DefineOperation("RateUsIsShow", [this](std::string_view) { RateUsIsShow(); });
+    DefineOperation("ShowExitContent", [this](std::string_view) { ShowExitContent(); });
     DefineIntOperation("RemoveGameInList", [this](int v) { RemoveGameInList(v); });
 }
 
@@ -28,8 +29,11 @@ bool RateUsController::PromptIsDue() const {
     return s.GetInt(keys::kLaunch, 0) == 3 && s.GetInt(keys::kRateUs, 0) == 0;
 }
 
-void RateUsController::ChangeUIinExitMenu() {
-    bool due = PromptIsDue();
+void RateUsController::ChangeUIinExitMenu() { ShowContent(PromptIsDue()); }
+
+void RateUsController::ShowExitContent() { ShowContent(false); }
+
+void RateUsController::ShowContent(bool due) {
     // A prompt with missing parts cannot stand in for the exit menu: the ordinary content stays.
     if (due && rateUsObjects.size() < exitObjects.size()) {
         Log("RateUsController: rateUsObjects короче exitObjects (" + std::to_string(rateUsObjects.size()) + " < " +

@@ -22,10 +22,13 @@ public:
     // Called by the scene when the exit menu opens.
     void ChangeUIinExitMenu();
     void RateUsIsShow();
+    // The prompt steps aside for this opening only: the exit content shows, the prompt stays due.
+    void ShowExitContent();
     void RemoveGameInList(int currentId);
 
 private:
     bool PromptIsDue() const;
+    void ShowContent(bool due);
 };
 
 }  // namespace bs

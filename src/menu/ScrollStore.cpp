@@ -67,7 +67,7 @@ void ScrollStore::LayOutPages() {
 }
 
 int ScrollStore::StartingPage() {
-    int m = GameModesController::Instanse ? GameModesController::Instanse->currentGameMode : -1;
+    int m = GameModesController::SelectedMode(runtime());
     if (IsModeNumber(m)) startingPage = runtime().settings().GetInt(keys::Tool(SceneForMode(m)));
     return startingPage;
 }

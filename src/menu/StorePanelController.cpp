@@ -33,14 +33,21 @@ std::string StorePanelController::ShopPath(int mode) { return "Shops/shop_" + st
 
 void StorePanelController::RefusePurchase(Runtime& rt) {
     if (MainMenuController::Instance) MainMenuController::Instance->NoMoneyStarAnim();
-    if (auto* store = rt.FindObjectOfType<StorePanelController>()) {
-        store->OpenStarsStoreButton();
-        if (store->starStore) store->starStore->SetActive(true);
-        if (store->swipeController) store->swipeController->SetEnabled(false);
-    } else {
+    if (auto* store = rt.FindObjectOfType<StorePanelController>())
+        store->OpenStarStore();
+    else
         Log("нет StorePanelController, магазин звёзд не открыт");
-    }
     if (SoundController::Instance) SoundController::Instance->PlayAudio(SoundController::Instance->errorSound);
+}
+
+// Shown without its slide the panel would sit wherever the last slide left it (below the
+// screen after a close), with the panel swipes off and nothing on screen to close it.
+bool StorePanelController::OpenStarStore() {
+    if (starStoreUp()) return false;
+    if (!SlideStarStoreUp()) return false;
+    if (starStore) starStore->SetActive(true);
+    if (swipeController) swipeController->SetEnabled(false);
+    return true;
 }
 
 void StorePanelController::Awake() {
@@ -54,6 +61,8 @@ void StorePanelController::Awake() {
 }
 
 
+void StorePanelController::OnDestroy() { PressedSwipeDisabler::ReleaseLockOf(*this); }
+
 void StorePanelController::PlayClick() {
     if (SoundController::Instance)
         SoundController::Instance->PlayAudio(SoundController::Instance->buttonClickSound);
@@ -63,7 +72,7 @@ void StorePanelController::PlayClick() {
 
 void StorePanelController::OpenTheNecessaryStore() {
     if (!PressedSwipeDisabler::PanelLockAllows(runtime())) return;
-    int m = GameModesController::Instanse ? GameModesController::Instanse->currentGameMode : kComingSoonPage;
+    int m = GameModesController::SelectedMode(runtime());
     if (m == kComingSoonPage) return;
     if (!IsModeNumber(m) || m >= static_cast<int>(storeTransform.size()) || !storeTransform[m]) {
         Log("StorePanelController: нет места для магазина режима " + std::to_string(m));
@@ -114,20 +123,25 @@ void StorePanelController::CloseTheNecessaryStore() {
     if (islandsScroll) islandsScroll->SetEnabled(true);
 }
 
-void StorePanelController::OpenStarsStoreButton() {
+void StorePanelController::OpenStarsStoreButton() { SlideStarStoreUp(); }
+
+bool StorePanelController::SlideStarStoreUp() {
     // The advert point is named even when the lock then refuses the slide.
     ADManager::ShowAD(runtime(), ADManager::ADName::ShowStarPage);
-    if (!PressedSwipeDisabler::PanelLockAllows(runtime())) return;
+    if (!PressedSwipeDisabler::PanelLockAllows(runtime())) return false;
     PressedSwipeDisabler::isAnimated = true;
+    starStoreUp_ = true;
     PlayClick();
     if (islandsAnim) islandsAnim->SetTrigger("IsUp2");
     Invoke("EnabledSwipe", kSlideTime, [this] { EnabledSwipe(); });
+    return true;
 }
 
 void StorePanelController::CloseStarsStoreButton() {
     if (!PressedSwipeDisabler::PanelLockAllows(runtime())) return;
     ADManager::ShowAD(runtime(), ADManager::ADName::ShowBack);
     PressedSwipeDisabler::isAnimated = true;
+    starStoreUp_ = false;
     PlayClick();
     if (islandsAnim) islandsAnim->SetTrigger("IsDown2");
     Invoke("DisableStarStore", kSlideTime, [this] { DisableStarStore(); });

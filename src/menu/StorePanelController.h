@@ -21,19 +21,25 @@ public:
     Ref<SwipeController> swipeController;  // off while the star store is open
 
     void Awake() override;
+    void OnDestroy() override;
     void Fields(FieldVisitor& v) override;
 
     // The store page template path of a mode.
     static std::string ShopPath(int mode);
-    // A refused purchase: the too-few-stars animation, the star store, the error sound.
+    // A refused menu purchase: the too-few-stars animation, the star store, the error sound.
     static void RefusePurchase(Runtime& rt);
+
+    // Opens the star store for every caller: the slide, then the panel shown and the panel
+    // swipes off until it closes. A slide refused by the panel lock shows nothing, and a
+    // store already up is left alone; false in both cases.
+    bool OpenStarStore();
 
     // Creates the selected mode's store page and slides it up.
     void OpenTheNecessaryStore();
     void CloseTheNecessaryStoreButton();
     // Destroys the store page.
     void CloseTheNecessaryStore();
-    // Slides the star store up; the caller shows starStore itself.
+    // Slides the star store up; the caller shows starStore itself (see OpenStarStore).
     void OpenStarsStoreButton();
     void CloseStarsStoreButton();
     void DisableStarStore();
@@ -41,12 +47,16 @@ public:
     void EnabledSwipe();
 
     GameObject* openStore() const { return currentStore.get(); }
+    bool starStoreUp() const { return starStoreUp_ && starStore && starStore->activeSelf(); }
 
 private:
     void PlayClick();
+    // OpenStarsStoreButton; true when the lock let the slide start.
+    bool SlideStarStoreUp();
 
     std::string shop_instance;  // store page template loaded last
     Ref<GameObject> currentStore;
+    bool starStoreUp_ = false;  // the last accepted star-store slide went up
 };
 
 }  // namespace bs

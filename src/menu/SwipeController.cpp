@@ -28,7 +28,7 @@ void SwipeController::OnEndDrag(const PointerEvent& e) {
 
 // Modes 0 to 2 are always open; 3 to 6 once their island is bought; the coming-soon page never.
 bool SwipeController::ToolStoreOpens() const {
-    int m = GameModesController::Instanse ? GameModesController::Instanse->currentGameMode : -1;
+    int m = GameModesController::SelectedMode(runtime());
     if (m >= 0 && m <= 2) return true;
     if (m >= 3 && m <= 6) return runtime().settings().GetInt(keys::IslandBought(m)) == 1;
     return false;

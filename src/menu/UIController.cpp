@@ -20,16 +20,6 @@
 #include "tools/ToolController.h"
 
 namespace bs {
-namespace {
-
-int SelectedMode() {
-    if (GameModesController::Instanse) return GameModesController::Instanse->currentGameMode;
-    Log("UIController: нет GameModesController, режим не выбран");
-    return kComingSoonPage;
-}
-
-}  // namespace
-
 void UIController::Awake() {
     DefineOperation("PlayButton", [this](std::string_view) { PlayButton(); });
     DefineOperation("LoadSceneButton", [this](std::string_view a) { LoadSceneButton(std::string(a)); });
@@ -56,14 +46,14 @@ void UIController::PlayClick() {
 }
 
 void UIController::PlayButton() {
-    std::string scene = SceneForMode(SelectedMode());
+    std::string scene = SceneForMode(GameModesController::SelectedMode(runtime()));
     if (!scene.empty()) LoadSceneButton(scene);
     PlayClick();
 }
 
 void UIController::LoadSceneButton(const std::string& sceneName) {
     if (sceneName == kMainMenuSceneName) ADManager::ShowAD(runtime(), ADManager::ADName::ShowHome);
-    runtime().settings().SetInt(keys::kStartingPage, SelectedMode());
+    runtime().settings().SetInt(keys::kStartingPage, GameModesController::SelectedMode(runtime()));
     if (QRT_ScenesLoader::Instance) {
         QRT_ScenesLoader::Instance->Load_Scene(sceneName, true);
     } else {

@@ -191,7 +191,8 @@ void Animator::Advance(float dt) {
     const AnimatorState* state = FindState(state_);
     if (!state) return;
     const AnimationClipPtr clip = state->clip;
-    const float d = dt * speed * state->speed;
+    const float multiplier = state->speedParameter.empty() ? 1.0f : GetFloat(state->speedParameter);
+    const float d = dt * speed * state->speed * multiplier;
     // Speed 0 (or less) freezes the whole machine: clip time, events and every transition.
     if (!(d > 0)) {
         if (poseDirty_) ApplyPose();

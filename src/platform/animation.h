@@ -66,6 +66,8 @@ struct AnimatorState {
     std::string name;
     AnimationClipPtr clip;  // may be empty: the state holds still
     float speed = 1;
+    // A float parameter that multiplies the state's speed; empty for none.
+    std::string speedParameter;
 };
 
 struct AnimatorTransition {

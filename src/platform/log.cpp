@@ -24,9 +24,9 @@ void DebugLog::CloseFile() {
 
 void DebugLog::SetQuiet(bool q) { quiet = q; }
 
-void DebugLog::Write(std::string_view line) {
-    std::lock_guard lock(logMutex);
-    if (!quiet) {
+namespace {
+void WriteLine(std::string_view line, bool toStderr) {
+    if (toStderr && !quiet) {
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fputc('\n', stderr);
     }
@@ -35,6 +35,18 @@ void DebugLog::Write(std::string_view line) {
         std::fputc('\n', logFile);
         std::fflush(logFile);
     }
+}
+}  // namespace
+
+void DebugLog::Write(std::string_view line) {
+    std::lock_guard lock(logMutex);
+    // A normal run prints only what its user asked for: debug lines go to the file.
+    WriteLine(line, logFile == nullptr);
+}
+
+void DebugLog::Report(std::string_view line) {
+    std::lock_guard lock(logMutex);
+    WriteLine(line, true);
 }
 
 }  // namespace bs

@@ -1,6 +1,7 @@
 #pragma once
-// The debug log: UTF-8 lines to standard error and, once a data folder is known, to a
-// log file in it.
+// The debug log: UTF-8 lines to a log file in the data folder once it is known (to
+// standard error before that). What the program tells its user goes to standard error
+// as well.
 #include <string>
 #include <string_view>
 
@@ -14,8 +15,11 @@ public:
     // Silences standard error (tests that expect noise); the file still gets every line.
     static void SetQuiet(bool quiet);
     static void Write(std::string_view line);
+    // A message for the user: standard error, and the log file when one is open.
+    static void Report(std::string_view line);
 };
 
 inline void Log(std::string_view line) { DebugLog::Write(line); }
+inline void Report(std::string_view line) { DebugLog::Report(line); }
 
 }  // namespace bs

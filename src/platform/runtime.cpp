@@ -340,6 +340,7 @@ void Runtime::ReplaceScene(const std::string& name) {
         if (!root->IsPersistent()) RemoveNow(*root);
     activeScene_ = name;
     ++activeSceneId_;
+    physicsHeld_ = false;
     auto builder = scenes_.find(name)->second;  // a builder may register more scenes
     BeginConstruction();
     builder(*this);
@@ -632,8 +633,8 @@ void Runtime::Frame(float unscaledDeltaTime) {
 
     // 2. physics steps
     RunPendingStarts();
-    physicsAccumulator_ += scaled;
-    while (physicsAccumulator_ + kTimeEps >= time.fixedDeltaTime && time.fixedDeltaTime > 0) {
+    if (!physicsHeld_) physicsAccumulator_ += scaled;
+    while (!physicsHeld_ && physicsAccumulator_ + kTimeEps >= time.fixedDeltaTime && time.fixedDeltaTime > 0) {
         physicsAccumulator_ -= time.fixedDeltaTime;
         time.fixedTime += time.fixedDeltaTime;
         time.deltaTime = time.fixedDeltaTime;

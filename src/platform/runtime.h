@@ -180,6 +180,14 @@ public:
     void QueueFocusChange(bool hasFocus) { pendingInput_.focusChanges.push_back(hasFocus); }
     void Frame(float unscaledDeltaTime);
 
+    // Holds the physics steps: while held a frame takes none (no FixedUpdate, no
+    // simulation, no contact or trigger notices), so every body keeps its pose and
+    // velocity; game time, updates, timed steps, routines and animation go on. The time
+    // owed to the step in progress is kept for the release. Belongs to the scene that set
+    // it: loading a scene releases it.
+    void HoldPhysics(bool held) { physicsHeld_ = held; }
+    bool physicsHeld() const { return physicsHeld_; }
+
     // The host calls a named object's operation; only operations offered to the host
     // are reached. False when nothing took the call.
     bool HostCallback(std::string_view objectName, std::string_view method, std::string_view value);
@@ -287,6 +295,7 @@ private:
     double unscaledTime_ = 0;
     double physicsAccumulator_ = 0;
     bool inFixedStep_ = false;
+    bool physicsHeld_ = false;
     bool quitRequested_ = false;
     bool shutDown_ = false;
 };

@@ -179,10 +179,16 @@ void Button::OnPointerDown(const PointerEvent&) {
     onPress.Invoke();
 }
 
-void Button::OnPointerUp(const PointerEvent&) {
-    // A button switched off while held still lets go.
+void Button::OnPointerUp(const PointerEvent&) { LetGo(); }
+
+void Button::Update() {
+    if (pressed_ && !interactable) LetGo();
+}
+
+void Button::LetGo() {
+    // Once per press: a button that went away while held has let go already.
+    if (!pressed_) return;
     pressed_ = false;
-    if (!interactable || !isActiveAndEnabled()) return;
     onRelease.Invoke();
 }
 

@@ -137,6 +137,8 @@ public:
 };
 
 // Press, release and click hooks; the click follows a release over the same button.
+// Every press gets exactly one release: a held button that is hidden (its object or a
+// parent deactivated, or removed), switched off or made not interactable lets go then.
 class Button : public Selectable {
 public:
     UiEvent onClick;
@@ -148,12 +150,16 @@ public:
     void OnPointerDown(const PointerEvent&) override;
     void OnPointerUp(const PointerEvent&) override;
     void OnPointerClick(const PointerEvent&) override;
-    void OnDisable() override { pressed_ = false; }
+    void OnDisable() override { LetGo(); }
+    // Notices `interactable` turned off under a held press.
+    void Update() override;
     // The driver's press and release of a button by name.
     void Press();
     void Release(bool click);
 
 private:
+    void LetGo();
+
     bool pressed_ = false;
 };
 

@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "run/GameModesController.h"
+#include "run/ModeScenes.h"
 #include "run/ScoreController.h"
 #include "run/StarController.h"
 #include "run/TimeController.h"
@@ -41,10 +42,8 @@ bool ParseBool(std::string_view arg) { return arg == "true" || arg == "True" || 
 void GameManager::Awake() {
     Instance = this;
     Settings& s = runtime().settings();
-    // Summed wide: the two parts may hold anything the store was given.
-    int64_t best = static_cast<int64_t>(s.GetInt(keys::BestScoreA(sceneName))) +
-                   static_cast<int64_t>(s.GetInt(keys::BestScoreB(sceneName)));
-    if (best > 0) s.SetInt(keys::Tutorial(sceneName), 1);
+    // The score keeper migrates an old best only when it starts; the mark sees it now.
+    if (ScoreController::StoredBest(s, sceneName) > 0) s.SetInt(keys::Tutorial(sceneName), 1);
 
     DefineOperation("Pause", [this](std::string_view) { Pause(); });
     DefineOperation("Continue", [this](std::string_view) { Continue(); });
@@ -111,6 +110,11 @@ void GameManager::Update() {
     }
 
     if (!runtime().input().GetBackKeyDown()) return;
+    // The run is banked when the game-over screen comes up; leaving before would lose it.
+    if (isGameOver && !overScreenUp) {
+        Log("GameManager: экран окончания игры ещё не показан, кнопка назад пропущена");
+        return;
+    }
     int t = backTapCount;
     backTapCount = t + 1;
     bool overShown = gameOverPanel && gameOverPanel->activeInHierarchy();
@@ -131,8 +135,9 @@ void GameManager::LeaveForMenu() {
 
 void GameManager::OnApplicationFocus(bool hasFocus) {
     if (hasFocus) return;
-    if (runtime().settings().GetInt(keys::Tutorial(sceneName)) != 1) return;
-    if (isGameOver || isPaused || isPauseFlag) return;
+    // Every mode, with or without a tutorial of its own: only a tutorial under way is
+    // left alone (it cannot be paused).
+    if (isGameOver || isPaused || isPauseFlag || TutorialRunning()) return;
     Pause();
     if (GameModesController::Instanse)
         GameModesController::Instanse->ChangeMode(runtime().settings().GetInt(keys::kGameMode));
@@ -149,9 +154,17 @@ void GameManager::Pause() {
         Log("GameManager: идёт обучение, пауза недоступна");
         return;
     }
+    if (isGameOver) {
+        Log("GameManager: игра окончена, пауза недоступна");
+        return;
+    }
     bool wasPaused = isPaused;
     isPaused = !isPaused;
     if (!wasPaused) {
+        // Every step still pending from before is stale from now on; a pause in the
+        // resume grace ends that grace.
+        ++pauseSerial;
+        isPauseFlag = false;
         ADManager::ShowAD(runtime(), ADManager::ADName::ShowPause);
         Show(kickButton, false);
         Show(pausePanel, true);
@@ -160,23 +173,58 @@ void GameManager::Pause() {
         Move(false, 0, 0);
         backTapCount = 1;
         Show(goIndecator, false);
-        if (sceneName == "Level_6") FreezeRunners(true);
+        if (scenes::IsCockroach(sceneName)) FreezeRunners(true);
+        // The clock keeps running (timed steps with it); the run itself stands still
+        // until the grace ends, when the belt comes back.
+        HoldTool(true);
+        runtime().HoldPhysics(true);
     } else {
         isPauseFlag = true;
         Trigger(cameraAnim, "IsDown");
         Trigger(pausePanelAnim, "IsDown");
         Move(true, tempSpeed, 1);
-        Invoke("DesablePausePanel", 0.5f, [this] { DesablePausePanel(); });
-        Invoke("ResetPauseFlag", 1.0f, [this] { ResetPauseFlag(); });
+        const int serial = pauseSerial;
+        Invoke("DesablePausePanel", 0.5f, [this, serial] {
+            if (Stale(serial))
+                Log("GameManager: снова пауза, панель паузы остаётся");
+            else
+                DesablePausePanel();
+        });
+        Invoke("ResetPauseFlag", 1.0f, [this, serial] {
+            if (!Stale(serial)) ResetPauseFlag();
+        });
         backTapCount = 0;
         Show(goIndecator, true);
+    }
+}
+
+void GameManager::HoldTool(bool held) {
+    if (!toolAnim) {
+        toolHeld = false;
+        return;
+    }
+    if (held == toolHeld) return;
+    toolHeld = held;
+    if (held) {
+        toolSpeedBeforePause = toolAnim->speed;
+        toolAnim->speed = 0;
+    } else {
+        toolAnim->speed = toolSpeedBeforePause;
     }
 }
 
 void GameManager::ResetPauseFlag() {
     isPauseFlag = false;
     Show(kickButton, true);
-    if (sceneName == "Level_6") FreezeRunners(false);
+    if (scenes::IsCockroach(sceneName)) FreezeRunners(false);
+    // Everything the pause held goes on together with the belt: a swing or a flight
+    // under way lands as it would have.
+    HoldTool(false);
+    runtime().HoldPhysics(false);
+    if (recoveryEndHeld) {
+        recoveryEndHeld = false;
+        DesibleBigHeart();
+    }
 }
 
 void GameManager::FreezeRunners(bool frozen) {
@@ -186,10 +234,16 @@ void GameManager::FreezeRunners(bool frozen) {
 }
 
 void GameManager::Move(bool isEnable, float speed, float enableTime) {
-    Invoke("Move", enableTime, [this, isEnable, speed] {
+    const int serial = pauseSerial;
+    Invoke("Move", enableTime, [this, isEnable, speed, serial] {
         // A step left over from a recovery or a resume must not restart a lost run.
         if (isEnable && isGameOver) {
             Log("GameManager: игра окончена, отложенный запуск конвейера пропущен");
+            return;
+        }
+        // Nor a paused one: the resumption of the pause taken since brings the belt back.
+        if (isEnable && (isPaused || Stale(serial))) {
+            Log("GameManager: пауза, отложенный запуск конвейера пропущен");
             return;
         }
         Show(spawnController, isEnable);
@@ -198,13 +252,38 @@ void GameManager::Move(bool isEnable, float speed, float enableTime) {
     });
 }
 
-void GameManager::ActivateHeart() {
-    // Callers may report the loss more than once; the first one decides.
-    if (isGameOver) {
-        Log("GameManager: игра уже окончена, повторное событие проигрыша пропущено");
+std::string GameManager::RefusalState() const {
+    // Callers may report the loss more than once; the first one decides. A run that is
+    // not in play (the belt stands still) cannot be lost either.
+    if (isGameOver) return "over";
+    if (isPaused) return "paused";
+    if (isPauseFlag) return "resuming";
+    if (isHeartAnim) return "recovering";
+    if (isRestarting) return "restarting";
+    return {};
+}
+
+void GameManager::Record(LossCause cause, FatalOutcome outcome, std::string state) {
+    FatalEvent e;
+    e.scene = sceneName;
+    e.time = runtime().unscaledTimeExact();
+    e.cause = cause;
+    e.outcome = outcome;
+    e.state = std::move(state);
+    e.score = ScoreController::Instance ? ScoreController::Instance->RunScore() : 0;
+    RunRecord::Get().Add(std::move(e));
+}
+
+void GameManager::ActivateHeart() { ActivateHeart(LossCause::Unknown); }
+
+void GameManager::ActivateHeart(LossCause cause) {
+    if (std::string state = RefusalState(); !state.empty()) {
+        Log(std::string("GameManager: событие проигрыша ") + LossCauseName(cause) + " отклонено (" + state + ")");
+        Record(cause, FatalOutcome::Refused, std::move(state));
         return;
     }
     if (isAddHeart) {
+        Record(cause, FatalOutcome::HeartSpent);
         isHeartAnim = true;
         Invoke("StopToolAnim", kToolFreezeDelay, [this] { StopToolAnim(); });
         if (TimeController::Instance) TimeController::Instance->isLerp = false;
@@ -216,7 +295,12 @@ void GameManager::ActivateHeart() {
         Invoke("DesibleBigHeart", kBigHeartTime, [this] { DesibleBigHeart(); });
         return;
     }
-    if (sceneName != "Level_6") Trigger(cameraAnim, "IsBeside");
+    Record(cause, FatalOutcome::RunLost);
+    // The lose clip rides on the camera's sideways move, which the cockroach mode skips.
+    if (!scenes::IsCockroach(sceneName))
+        Trigger(cameraAnim, "IsBeside");
+    else
+        PlayLoseSong();
     GameOver();
     if (TimeController::Instance) TimeController::Instance->isLerp = false;
     Invoke("StopToolAnim", animStopTime, [this] { StopToolAnim(); });
@@ -224,15 +308,21 @@ void GameManager::ActivateHeart() {
 
 void GameManager::EnableHeart(bool state) { Show(heart, state); }
 
+void GameManager::GiveHeart() {
+    isAddHeart = true;
+    EnableHeart(true);
+}
+
 void GameManager::GameOver() {
     Show(kickButton, false);
     isGameOver = true;
+    overScreenUp = false;
     Show(goIndecator, false);
     for (auto& s : starsInGame) Show(s, false);
     backTapCount = 1;
     Move(false, 0, 0);
     Invoke("CameraMoveUp", 1.0f, [this] { CameraMoveUp(); });
-    if (sceneName == "Level_6") FreezeRunners(true);
+    if (scenes::IsCockroach(sceneName)) FreezeRunners(true);
 }
 
 void GameManager::CameraMoveUp() {
@@ -246,6 +336,7 @@ void GameManager::CameraMoveUp() {
         Log("GameManager: нет StarController, звёзды не зачислены");
     Trigger(gameOverPanelAnim, "IsUp");
     Trigger(cameraAnim, "IsUp");
+    overScreenUp = true;
 }
 
 void GameManager::Continue() {
@@ -258,22 +349,20 @@ void GameManager::Continue() {
         return;
     }
     StarController& stars = *StarController::Instance;
-    if (stars.allStarValue < stars.ContinuePrice()) {
+    // Checked and charged on the stored balance in one step.
+    if (!stars.MinusStars()) {
         for (auto& a : noMoneyAnim) Trigger(a, "NoMoney");
-        if (auto* store = runtime().FindObjectOfType<StorePanelController>()) {
-            store->OpenStarsStoreButton();
-            Show(store->starStore, true);
-            if (store->swipeController) store->swipeController->SetEnabled(false);
-        } else {
+        if (auto* store = runtime().FindObjectOfType<StorePanelController>())
+            store->OpenStarStore();
+        else
             Log("GameManager: нет StorePanelController, магазин звёзд не открыт");
-        }
         if (SoundController::Instance) SoundController::Instance->PlayAudio(SoundController::Instance->errorSound);
         return;
     }
-    stars.MinusStars();
     backTapCount = 0;
+    isRestarting = true;
 
-    if (sceneName == "Level_4") {
+    if (scenes::IsSaw(sceneName)) {
         for (GameObject* o : runtime().FindGameObjectsWithTag("Stump")) runtime().Destroy(o);
         if (!fullLog.empty()) {
             if (!runtime().Instantiate(fullLog, {0, 1.85f, -3.5f}, Quaternion::Euler({90, 0, 0})))
@@ -286,7 +375,7 @@ void GameManager::Continue() {
         else
             Log("GameManager: в Level_4 нет goIndecator");
         isGameOver = false;
-    } else if (sceneName == "Level_6") {
+    } else if (scenes::IsCockroach(sceneName)) {
         for (GameObject* o : runtime().FindGameObjectsWithTag("Cockroach")) runtime().Destroy(o);
         if (GameObject* broken = runtime().FindWithTag("Broken")) broken->SetActive(false);
         isGameOver = false;
@@ -299,7 +388,7 @@ void GameManager::Continue() {
         Invoke("EnableKickButton", kHeartReturn, [this] { EnableKickButton(); });
         return;
     } else {
-        if (sceneName == "Level_7")
+        if (scenes::IsGun(sceneName))
             for (GameObject* o : runtime().FindGameObjectsWithTag("Rock")) runtime().Destroy(o);
         isGameOver = false;
         Invoke("StopToolAnim", kToolFreezeDelay, [this] { StopToolAnim(); });
@@ -321,16 +410,21 @@ void GameManager::Continue() {
 }
 
 void GameManager::DesibleBigHeart() {
+    // A recovery or restart that a pause interrupted ends with the pause's grace.
+    if (isPaused || isPauseFlag) {
+        recoveryEndHeld = true;
+        return;
+    }
     if (bigHeart && bigHeart->activeSelf()) bigHeart->SetActive(false);
     if (toolController) {
         Show(toolController->woodBeside, false);
         if (toolAnim) toolAnim->speed = 1;
     }
     // The gun has no hand-tool resolver either, and would stay frozen after a recovery.
-    if ((sceneName == "Level_6" || sceneName == "Level_7") && toolAnim) toolAnim->speed = 1;
+    if ((scenes::IsCockroach(sceneName) || scenes::IsGun(sceneName)) && toolAnim) toolAnim->speed = 1;
     for (auto& s : starsInGame) Show(s, true);
     isHeartAnim = false;
-    if (sceneName == "Level_4" || sceneName == "Level_6") return;
+    if (scenes::IsSaw(sceneName) || scenes::IsCockroach(sceneName)) return;
     for (GameObject* o : runtime().FindGameObjectsWithTag(currentItemTag)) {
         Transform* parent = o->transform().parent();
         if (!parent) continue;
@@ -339,9 +433,20 @@ void GameManager::DesibleBigHeart() {
     }
 }
 
-void GameManager::EnableKickButton() { Show(kickButton, true); }
+void GameManager::EnableKickButton() {
+    // The continue's restart ends here, paused or not.
+    isRestarting = false;
+    // Paused or resuming: the button comes back with the end of the grace.
+    if (isPaused || isPauseFlag) return;
+    Show(kickButton, true);
+}
 
 void GameManager::StopToolAnim() {
+    // Paused: the freeze is what the resumption gives back.
+    if (toolHeld) {
+        toolSpeedBeforePause = 0;
+        return;
+    }
     if (toolAnim) toolAnim->speed = 0;
 }
 

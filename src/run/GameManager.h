@@ -8,6 +8,7 @@
 #include "platform/animation.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "run/RunRecord.h"
 
 namespace bs {
 
@@ -60,12 +61,17 @@ public:
 
     void Pause();
     void Continue();
-    // The fatal event: spends the held heart, or ends the run.
+    // The fatal event: spends the held heart, or ends the run. Every event is recorded
+    // with its cause; the plain form is scene content's, whose cause is unknown.
     void ActivateHeart();
+    void ActivateHeart(LossCause cause);
     void EnableHeart(bool state);
+    // A spare heart is held from now on and its icon shown.
+    void GiveHeart();
     void GameOver();
     // Timed step: after enableTime seconds of game time the spawner and uiPanel take
-    // isEnable and the belt takes speed. Never cancelled.
+    // isEnable and the belt takes speed. A pending switch-on does nothing once the run
+    // is over or was paused after it was set (the resumption starts its own).
     void Move(bool isEnable, float speed, float enableTime);
     void CameraMoveUp();
     void DesibleBigHeart();
@@ -82,8 +88,24 @@ private:
     // Level_6: the cockroaches, stars and clocks stand still while paused or over.
     void FreezeRunners(bool frozen);
     bool TutorialRunning() const;
+    // The run state that refuses a fatal event ("over", "paused", "resuming",
+    // "recovering", "restarting"), or empty when one is taken now.
+    std::string RefusalState() const;
+    void Record(LossCause cause, FatalOutcome outcome, std::string state = {});
+    // While paused and through the resume grace the tool's animator stands still; the
+    // end of the grace gives back the speed the run's own rules left it at.
+    void HoldTool(bool held);
+    // Set before the latest pause: that pause's resumption brings its own.
+    bool Stale(int serial) const { return serial != pauseSerial; }
 
     int backTapCount = 0;
+    int pauseSerial = 0;            // pauses taken in this run
+    bool toolHeld = false;          // the pause holds the tool's animator
+    float toolSpeedBeforePause = 1;
+    bool recoveryEndHeld = false;   // the end of a recovery or restart came due in a pause
+    bool isRestarting = false;      // a paid continue's belt has not come back yet
+    // The game-over screen of the current game over is up (and the run banked).
+    bool overScreenUp = false;
 };
 
 }  // namespace bs

@@ -7,6 +7,19 @@
 #include "services/StoredKeys.h"
 
 namespace bs {
+namespace {
+// Said once per application: without the holder every lookup would repeat it.
+ClassWide<bool> toldNoHolder{false};
+}  // namespace
+
+int GameModesController::SelectedMode(Runtime& rt) {
+    if (Instanse) return Instanse->currentGameMode;
+    if (!toldNoHolder) {
+        Log("GameModesController: нет хранителя режима, берём сохранённый GameMode");
+        toldNoHolder = true;
+    }
+    return rt.settings().GetInt(keys::kGameMode);
+}
 
 void GameModesController::Awake() {
     KeepFirstCopy(*this, Instanse);

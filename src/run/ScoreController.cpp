@@ -58,6 +58,13 @@ void ScoreController::Start() {
     UpdateScoreCount();
 }
 
+int64_t ScoreController::StoredBest(const Settings& s, std::string_view scene) {
+    // Summed wide: the two parts may hold anything the store was given.
+    if (s.HasKey(keys::BestScoreA(scene)))
+        return static_cast<int64_t>(s.GetInt(keys::BestScoreA(scene))) + s.GetInt(keys::BestScoreB(scene));
+    return s.GetInt(keys::OldBestScore(scene));
+}
+
 int ScoreController::RunScore() const { return SaturatingAdd(qar, qar_k); }
 int ScoreController::BestScore() const { return SaturatingAdd(b_qar, b_qar_k); }
 

@@ -1,12 +1,16 @@
 #pragma once
 // The score keeper of a mode scene. The run's score and the stored best are each held
 // as two integer parts whose sum is the value.
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "platform/scene.h"
 #include "platform/ui.h"
 
 namespace bs {
+
+class Settings;
 
 class ScoreController : public Component {
 public:
@@ -50,6 +54,11 @@ public:
     // The run's score and the stored best, each the sum of its parts (saturated).
     int RunScore() const;
     int BestScore() const;
+
+    // A mode's stored best as this keeper sees it when its scene starts: the sum of the
+    // two parts, or, before they exist, the old single best it migrates. Readable while
+    // the scene's objects are created, before the migration runs.
+    static int64_t StoredBest(const Settings& s, std::string_view scene);
 };
 
 }  // namespace bs

@@ -9,6 +9,7 @@
 #include "run/TimeController.h"
 #include "services/SoundController.h"
 #include "tools/ToolController.h"
+#include "run/ModeScenes.h"
 
 namespace bs {
 
@@ -68,7 +69,7 @@ int SpawnController::ChooseEntry() {
     if ((e == kClock && SlowMoOn()) || rt.FindWithTag("Clock")) e = kOrdinary;
     const bool heartHeld = GameManager::Instance && GameManager::Instance->isAddHeart;
     if ((e == kHeart && heartHeld) || rt.FindWithTag("Heart")) e = kOrdinary;
-    if (currentSceneName == "Level_4" && rt.FindWithTag("DynamiteRing")) e = kOrdinary;
+    if (scenes::IsSaw(currentSceneName) && rt.FindWithTag("DynamiteRing")) e = kOrdinary;
     return e;
 }
 
@@ -76,7 +77,7 @@ void SpawnController::PlayWarning(int entry) {
     if (entry != kClock && entry != kDynamite && entry != kDynamiteAlt) return;
     // A frozen tool means the run is stopping; no warning then.
     if (!ToolController::toolAnim || ToolController::toolAnim->speed <= 0) return;
-    if (currentSceneName == "Level_4" || currentSceneName == "Level_6" || currentSceneName == "Level_7") return;
+    if (scenes::IsSaw(currentSceneName) || scenes::IsCockroach(currentSceneName) || scenes::IsGun(currentSceneName)) return;
     if (!SoundController::Instance) return;
     SoundController::Instance->PlayAudio(entry == kClock ? SoundController::Instance->clockSound
                                                          : SoundController::Instance->dynamiteSound);

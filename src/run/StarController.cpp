@@ -9,7 +9,7 @@
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "platform/tween.h"
-#include "services/StoredKeys.h"
+#include "services/StarBank.h"
 
 namespace bs {
 
@@ -44,7 +44,7 @@ void StarController::Awake() {
 void StarController::Start() {
     adsIsShowed = false;
     starValueInSession = 0;
-    allStarValue = runtime().settings().GetInt(keys::kStar);
+    allStarValue = StarBank::Balance(runtime());
     UpdateStarCount();
     if (Panel_double_coins) Panel_double_coins->SetActive(false);
 }
@@ -74,9 +74,7 @@ void StarController::ShowStarInGameOver() {
     } else {
         continueStarCostValue = starValueInSession < 20 ? 20.0f : static_cast<float>(starValueInSession) * 1.5f;
         if (continueStarCostText) continueStarCostText->text = "继续游戏  " + std::to_string(ContinuePrice());
-        Settings& s = runtime().settings();
-        allStarValue = SaturatingAdd(s.GetInt(keys::kStar), starValueInSession);
-        s.SetInt(keys::kStar, allStarValue);
+        allStarValue = StarBank::Add(runtime(), starValueInSession, StarFlow::Banked);
         Show(starTextInGameOver, starValueInSession);
         Show(double_money_count_text, starValueInSession);
         UpdateAllStarCount();
@@ -85,17 +83,18 @@ void StarController::ShowStarInGameOver() {
         if (b) b->SetActive(false);
 }
 
-void StarController::MinusStars() {
-    Settings& s = runtime().settings();
-    const int price = ContinuePrice();
-    // Subtracting the lowest int would overflow its own negation; saturate instead.
-    allStarValue = price == std::numeric_limits<int>::min() ? std::numeric_limits<int>::max()
-                                                            : SaturatingAdd(s.GetInt(keys::kStar), -price);
-    s.SetInt(keys::kStar, allStarValue);
+bool StarController::MinusStars() {
+    const bool paid = StarBank::Spend(runtime(), ContinuePrice());
+    allStarValue = StarBank::Balance(runtime());
+    if (!paid) {
+        UpdateAllStarCount();
+        return false;
+    }
     starValueInSession = 0;
     Show(starTextInGameOver, 0);
     UpdateStarCount();
     UpdateAllStarCount();
+    return true;
 }
 
 void StarController::Status_RewContButton(bool stat) {
@@ -118,9 +117,7 @@ void StarController::GiveRewardToPlayer2() {
     CancelInvoke("GiveRewardToPlayer2");
     if (Panel_double_coins) Panel_double_coins->SetActive(false);
 
-    Settings& s = runtime().settings();
-    allStarValue = SaturatingAdd(s.GetInt(keys::kStar), starValueInSession);
-    s.SetInt(keys::kStar, allStarValue);
+    allStarValue = StarBank::Add(runtime(), starValueInSession, StarFlow::Rewarded);
 
     if (!Double_Money || !Money) {
         Log("StarController: нет Money или Double_Money, удвоение без анимации");
@@ -154,9 +151,11 @@ void StarController::MultiplyStar() {
 }
 
 void StarController::AddAllStar(int value) {
-    Settings& s = runtime().settings();
-    allStarValue = SaturatingAdd(s.GetInt(keys::kStar), value);
-    s.SetInt(keys::kStar, allStarValue);
+    if (value < 0) {
+        Log("StarController: AddAllStar с отрицательным числом " + std::to_string(value) + ", звёзды не списаны");
+        return;
+    }
+    allStarValue = StarBank::Add(runtime(), value, StarFlow::Rewarded);
     Show(starTextInGameOver, SaturatingAdd(value, starValueInSession));
     UpdateAllStarCount();
 }

@@ -17,7 +17,7 @@ public:
     Ref<Text> allStarTextInGameOver;
     Ref<Text> continueStarCostText;
     std::vector<Ref<GameObject>> adsButtons;  // entries 0 and 1, shown and hidden together
-    int allStarValue = 0;                     // the balance, as last stored under "Star"
+    int allStarValue = 0;                     // the stored balance "Star", as of this keeper's last change
     int starValueInSession = 0;               // since the scene start or the last paid continue
     float continueStarCostValue = 0;          // set at each game over
     bool adsIsShowed = false;                 // a video paid out on this game-over screen
@@ -39,8 +39,9 @@ public:
     void UpdateStarCount();
     void UpdateAllStarCount();
     void ShowStarInGameOver();
-    // Charges the continue; the run controller has checked the balance.
-    void MinusStars();
+    // Charges the continue on the stored balance, checked and charged in one step; false
+    // (nothing charged) when the balance does not cover the price.
+    bool MinusStars();
     // false is the x2 button's press: hides both advert buttons and readies the next payout.
     void Status_RewContButton(bool stat);
     void GiveRewardToPlayer();

@@ -4,6 +4,7 @@
 #include "run/GameManager.h"
 #include "run/SpawnController.h"
 #include "tools/StumpMove.h"
+#include "run/ModeScenes.h"
 
 namespace bs {
 
@@ -70,7 +71,7 @@ void TimeController::ResetSpeed() {
 
 void TimeController::FixedUpdate() {
     if (!isLerp || isSlowMo || !RunInPlay()) return;
-    if (currentSceneName == "Level_4") {
+    if (scenes::IsSaw(currentSceneName)) {
         // The saw's glide keeps holding the log speed, so the flag stays set here.
         StumpMove::stumpSpeed = Lerp(StumpMove::stumpSpeed, kFullLogSpeed, kGlide);
         return;

@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "run/GameManager.h"
+#include "run/ModeScenes.h"
 #include "services/StoredKeys.h"
 
 namespace bs {
@@ -17,7 +18,8 @@ void SetShown(const Ref<GameObject>& o, bool shown) {
 
 // Finishing any tutorial marks the first six modes; the gun mode's mark comes only
 // from a best score.
-constexpr const char* kMarkedScenes[] = {"Level_1", "Level_2", "Level_3", "Level_4", "Level_5", "Level_6"};
+constexpr std::string_view kMarkedScenes[] = {scenes::kAxe,    scenes::kHammer, scenes::kPickaxe,
+                                             scenes::kSaw,    scenes::kDishes, scenes::kCockroach};
 
 }  // namespace
 
@@ -43,6 +45,8 @@ void TutorialController::Start() {
     } else if (t == 0) {
         running = true;
         CurrentMode(false);
+        // Pausing is left to the normal run: the tutorial's steps are not made to wait.
+        SetShown(pauseButton, false);
         SetShown(kickButton, false);
         SetShown(tutorialImage, false);
         CreateItem();
@@ -64,11 +68,17 @@ void TutorialController::Update() {
     } else if (c == 2) {
         // The gun mode's own mark stays 0, so the stored marks cannot tell that it is over.
         running = false;
+        // A quick second tap ends it with the first tap's steps still due; in the normal
+        // run they would stop the belt and drop a stray item.
+        CancelInvoke("StopConveyor");
+        CancelInvoke("CreateItem");
+        CancelInvoke("MoveConveyor");
         Invoke("MoveConveyor", 0.3f, [this] { MoveConveyor(); });
         CurrentMode(true);
         SetShown(kickButton, true);
+        SetShown(pauseButton, true);
         Settings& s = runtime().settings();
-        for (const char* scene : kMarkedScenes) s.SetInt(keys::Tutorial(scene), 1);
+        for (std::string_view scene : kMarkedScenes) s.SetInt(keys::Tutorial(scene), 1);
     }
 }
 

@@ -15,6 +15,8 @@ public:
     Ref<GameObject> kickButton;
     std::string item;  // template path of the tutorial item
     Ref<GameObject> spawnTransform;
+    // May be absent: hidden while the tutorial runs, shown when the normal run begins.
+    Ref<GameObject> pauseButton;
     // Set by every call of the kick-button handler, press or release.
     static inline ClassWide<bool> isTotorialKick{false};
 

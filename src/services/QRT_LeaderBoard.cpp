@@ -8,6 +8,7 @@
 #include "platform/game_services.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "run/ModeScenes.h"
 
 namespace bs {
 namespace {
@@ -33,13 +34,13 @@ void QRT_LeaderBoard::Awake() { KeepFirstCopy(*this, Instance); }
 void QRT_LeaderBoard::Fields(FieldVisitor& v) { v.Field("loginSuccessful", loginSuccessful); }
 
 std::string QRT_LeaderBoard::LeaderBoardName(std::string_view name_Scene) {
-    if (name_Scene == "Level_1") return "LeaderBoard_Chop_It";
-    if (name_Scene == "Level_2") return "LeaderBoard_Nail_It";
-    if (name_Scene == "Level_3") return "LeaderBoard_Break_Stones";
-    if (name_Scene == "Level_4") return "LeaderBoard_Sawing_Logs";
-    if (name_Scene == "Level_5") return "LeaderBoard_Broken_Dishes";
-    if (name_Scene == "Level_6") return "LeaderBoard_Smash_It";
-    if (name_Scene == "Level_7") return "LeaderBoard_Shoot_It";
+    if (scenes::IsAxe(name_Scene)) return "LeaderBoard_Chop_It";
+    if (scenes::IsHammer(name_Scene)) return "LeaderBoard_Nail_It";
+    if (scenes::IsPickaxe(name_Scene)) return "LeaderBoard_Break_Stones";
+    if (scenes::IsSaw(name_Scene)) return "LeaderBoard_Sawing_Logs";
+    if (scenes::IsDishes(name_Scene)) return "LeaderBoard_Broken_Dishes";
+    if (scenes::IsCockroach(name_Scene)) return "LeaderBoard_Smash_It";
+    if (scenes::IsGun(name_Scene)) return "LeaderBoard_Shoot_It";
     return {};
 }
 
@@ -97,8 +98,12 @@ void QRT_LeaderBoard::PostScoreOnLeaderBoard(int q, int z, const std::string& na
         if (self) self->loginSuccessful = true;
         GameServices* later = rt->gameServices();
         if (!later) return;
-        later->ReportScore(board, score, FirstAnswerOnly("отправку счёта", [](bool) {
-            Log("---- 2 -- LeaderBord ------> succes");
+        later->ReportScore(board, score, FirstAnswerOnly("отправку счёта", [board, score](bool ok) {
+            if (ok)
+                Log("---- 2 -- LeaderBord ------> succes");
+            else
+                Log("---- 2 -- LeaderBord ------> отправка счёта " + std::to_string(score) + " в \"" + board +
+                    "\" отклонена");
         }));
     }));
 }

@@ -32,9 +32,8 @@ std::vector<std::string> QRT_iCloudSaved::MirroredKeys() const {
     std::vector<std::string> out;
     for (int i = 0; i < lenght_Islands; ++i) out.push_back(keys::Owned("NewLevels", i));
     for (int i = 0; i < lenght_BuyBt; ++i) out.push_back(keys::IslandBought(i));
-    const int tools[] = {lenght_Axes, lenght_Hammers, lenght_Picks, lenght_Saws, lenght_Bits, lenght_Sneakers, lenght_Guns};
     for (int mode = 0; mode < kModeCount; ++mode)
-        for (int i = 0; i < tools[mode]; ++i) out.push_back(keys::Owned(SceneForMode(mode), i));
+        for (int i = 0; i < kToolCounts[mode]; ++i) out.push_back(keys::Owned(SceneForMode(mode), i));
     return out;
 }
 
@@ -98,7 +97,22 @@ void QRT_iCloudSaved::Inspection_SavedDataInCloud() {
     }
 }
 
-void QRT_iCloudSaved::GetValueFromCloud_CoinsStored(float total) { cloud::MergeOffDeviceTotal(*this, total); }
+void QRT_iCloudSaved::GetValueFromCloud_CoinsStored(float total) {
+    // Stars restored from here reach the saved game at once, not at the next credit.
+    if (cloud::MergeOffDeviceTotal(*this, total) && Vela_SavedGame::Instance)
+        Vela_SavedGame::Instance->WriteLocalTotal();
+}
+
+void QRT_iCloudSaved::MirrorOwnership(Runtime& rt) {
+    if (!Instance || !rt.keychain()) return;
+    Settings& s = rt.settings();
+    for (const std::string& key : Instance->MirroredKeys()) {
+        if (s.GetInt(key) == 0) continue;
+        auto v = Instance->ReadEntry(key);
+        if (!v) return;  // unreadable: the launch's reconciliation catches up
+        if (*v == 0) Instance->ICloud_Write(key, 1);
+    }
+}
 
 void QRT_iCloudSaved::UpdateCloudCount() {
     if (!runtime().keychain()) return;

@@ -1,7 +1,8 @@
 #pragma once
 // The keychain copy of credited stars ("countCoins") and of the ownership flags of
 // islands and tools, so a reinstall gets them back. At launch both sides are
-// reconciled: flags become the union, the larger star total wins.
+// reconciled: flags become the union, the larger star total wins. Between launches a
+// credit, a restore from the saved game and a purchase reach it at once.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,16 +19,17 @@ public:
 
     std::string MoneyKeyName = "countCoins";
     std::string Local_CountSavedCoins = keys::kLocalSavedCoins;
-    // Mirrored flags: islands and island flags of every mode, then the tool pages.
-    int lenght_Islands = kModeCount;
-    int lenght_BuyBt = kModeCount;
-    int lenght_Axes = 11;
-    int lenght_Hammers = 11;
-    int lenght_Picks = 10;
-    int lenght_Saws = 10;
-    int lenght_Bits = 11;
-    int lenght_Sneakers = 6;
-    int lenght_Guns = 6;
+    // Mirrored flags: the islands and island flags of every mode, then each mode's tool
+    // page. The counts are the keychain's stored format and stay fixed.
+    static constexpr int lenght_Islands = kModeCount;
+    static constexpr int lenght_BuyBt = kModeCount;
+    static constexpr int lenght_Axes = kToolCounts[0];
+    static constexpr int lenght_Hammers = kToolCounts[1];
+    static constexpr int lenght_Picks = kToolCounts[2];
+    static constexpr int lenght_Saws = kToolCounts[3];
+    static constexpr int lenght_Bits = kToolCounts[4];
+    static constexpr int lenght_Sneakers = kToolCounts[5];
+    static constexpr int lenght_Guns = kToolCounts[6];
 
     void Awake() override;
     void Start() override;
@@ -42,6 +44,9 @@ public:
     void GetValueFromCloud_CoinsStored(float total);
     // Raises "countCoins" to the local total when it is below (no payment).
     void UpdateCloudCount();
+    // Writes every owned mirrored flag that the keychain lacks, right after a purchase.
+    // Nothing without the keychain copy.
+    static void MirrorOwnership(Runtime& rt);
 
     // Every mirrored flag key, in reconciliation order.
     std::vector<std::string> MirroredKeys() const;

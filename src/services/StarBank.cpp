@@ -1,5 +1,10 @@
 #include "services/StarBank.h"
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string>
+
 #include "platform/log.h"
 #include "platform/math.h"
 #include "platform/runtime.h"
@@ -32,12 +37,51 @@ StarBank& StarBank::Get() {
 // Registered with the keepers before any dump can ask.
 [[maybe_unused]] const bool kStarBankRegistered = (StarBank::Get(), true);
 
+namespace {
+
+constexpr int32_t kMaxBalance = std::numeric_limits<int32_t>::max();
+
+int32_t ClampBalance(double v) {
+    if (std::isnan(v) || v <= 0) return 0;
+    return v >= kMaxBalance ? kMaxBalance : static_cast<int32_t>(v);
+}
+
+// The stored balance as an integer of 0 or more. A negative number, a float or a text
+// (an older store, a hand edit) is logged and stored again as the nearest sound
+// balance: its whole stars are kept, a negative or unreadable one opens at 0.
+int32_t SoundBalance(Settings& s) {
+    if (!s.HasKey(keys::kStar)) return 0;
+    std::string was;
+    int32_t sound = 0;
+    if (const int32_t i = s.GetInt(keys::kStar, 0); i == s.GetInt(keys::kStar, -1)) {
+        if (i >= 0) return i;
+        was = std::to_string(i);
+    } else if (const float f = s.GetFloat(keys::kStar, 0.0f), g = s.GetFloat(keys::kStar, 1.0f);
+               f == g || (std::isnan(f) && std::isnan(g))) {
+        was = std::to_string(f) + " (дробное)";
+        sound = ClampBalance(f);
+    } else {
+        const std::string text = s.GetString(keys::kStar);
+        was = "\"" + text + "\" (строка)";
+        int64_t v = 0;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+        const bool whole = end == text.data() + text.size();
+        if (ec == std::errc() && whole) sound = ClampBalance(static_cast<double>(v));
+        if (ec == std::errc::result_out_of_range && whole && text[0] != '-') sound = kMaxBalance;
+    }
+    Log("StarBank: сохранённый баланс \"Star\" = " + was + " недопустим, счёт открыт на " + std::to_string(sound));
+    s.SetInt(keys::kStar, sound);
+    return sound;
+}
+
+}  // namespace
+
 void StarBank::Open(Runtime& rt) {
     StarBank& b = Get();
     if (b.opened) return;
     b.Reset();
     b.opened = true;
-    b.opening = rt.settings().GetInt(keys::kStar);
+    b.opening = SoundBalance(rt.settings());
 }
 
 void StarBank::Reopen(Runtime& rt) {
@@ -45,7 +89,10 @@ void StarBank::Reopen(Runtime& rt) {
     Open(rt);
 }
 
-int StarBank::Balance(Runtime& rt) { return rt.settings().GetInt(keys::kStar); }
+int StarBank::Balance(Runtime& rt) {
+    Open(rt);
+    return rt.settings().GetInt(keys::kStar);
+}
 
 int StarBank::Add(Runtime& rt, int amount, StarFlow flow) {
     Open(rt);

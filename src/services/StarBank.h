@@ -2,7 +2,9 @@
 // The one writer of the star balance ("Star"), and the ledger of every change it made:
 // the balance always equals the opening balance plus what was banked, rewarded,
 // credited and restored, less what was spent. Application-wide; a fresh application
-// opens the ledger on the stored balance at its first use. Never stored in the settings.
+// opens the ledger on the stored balance at its first use (a stored value that is not a
+// whole number of 0 or more is logged and stored again as the nearest sound balance).
+// Never stored in the settings.
 #include <cstdint>
 
 #include "platform/scene.h"
@@ -24,7 +26,7 @@ class StarBank : public Reflected {
 public:
     static StarBank& Get();
 
-    // The stored balance.
+    // The stored balance; opens the ledger at its first use.
     static int Balance(Runtime& rt);
     // Adds `amount` (0 or more) to the balance for `flow` (any flow but Spent); the sum
     // saturates at the 32-bit limit and the ledger records what was really added.

@@ -51,6 +51,11 @@ inline constexpr int kComingSoonPage = 7;
 
 inline bool IsModeNumber(int mode) { return mode >= 0 && mode < kModeCount; }
 
+// Tools on each mode's store page, by mode index; tool i of mode m is owned through the
+// flag keys::Owned(SceneForMode(m), i). The keychain mirrors exactly these flags, so
+// the counts are part of its stored format.
+inline constexpr int kToolCounts[kModeCount] = {11, 11, 10, 10, 11, 6, 6};
+
 // The scene of a mode, or an empty name for a number that has none (7 included).
 inline std::string SceneForMode(int mode) {
     return IsModeNumber(mode) ? "Level_" + std::to_string(mode + 1) : std::string();

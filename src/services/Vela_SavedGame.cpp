@@ -8,10 +8,10 @@
 #include "menu/MainMenuController.h"
 #include "platform/game_services.h"
 #include "platform/log.h"
-#include "platform/math.h"
 #include "platform/runtime.h"
 #include "services/DateCode.h"
 #include "services/QRT_iCloudSaved.h"
+#include "services/StarBank.h"
 
 namespace bs {
 
@@ -33,31 +33,30 @@ int32_t IntegerPart(double total) {
 
 void PayCreditedStars(Runtime& rt, int32_t n) {
     if (rt.activeSceneName() == kMainMenuSceneName && BuyIslandsController::Instance) {
-        BuyIslandsController::Instance->AddStarsButton(n);
+        BuyIslandsController::Instance->AddStarsButton(n, StarFlow::Credited);
         return;
     }
-    Settings& s = rt.settings();
-    s.SetInt(keys::kStar, SaturatingAdd(s.GetInt(keys::kStar), n));
+    StarBank::Add(rt, n, StarFlow::Credited);
 }
 
-void MergeOffDeviceTotal(Component& owner, double total) {
+bool MergeOffDeviceTotal(Component& owner, double total) {
     Runtime& rt = owner.runtime();
     Settings& s = rt.settings();
     if (!std::isfinite(total)) {
         Log("Облако: итог звёзд вне устройства не число (" + std::to_string(total) + "), отклонён");
-        return;
+        return false;
     }
     const float l = LocalTotal(s);
-    if (!(total > l)) return;
+    if (!(total > l)) return false;
     // The local total is a float; a total beyond it is clamped rather than made infinite.
     const float v = static_cast<float>(std::min<double>(total, std::numeric_limits<float>::max()));
     s.SetFloat(keys::kLocalSavedCoins, v);
     const int32_t d = IntegerPart(static_cast<double>(v) - static_cast<double>(l));
     if (rt.activeSceneName() == kMainMenuSceneName && BuyIslandsController::Instance) {
-        BuyIslandsController::Instance->AddStarsButton(d);
+        BuyIslandsController::Instance->AddStarsButton(d, StarFlow::Restored);
         Log("--- data gets 1----");
     } else if (rt.activeSceneName() == kMainMenuSceneName) {
-        s.SetInt(keys::kStar, SaturatingAdd(s.GetInt(keys::kStar), d));
+        StarBank::Add(rt, d, StarFlow::Restored);
         Log("--- data gets 111 ----");
         Runtime* r = &rt;
         owner.Invoke("RefreshStarBalance", 3.0f, [r] {
@@ -65,10 +64,11 @@ void MergeOffDeviceTotal(Component& owner, double total) {
                 MainMenuController::Instance->UpdateStarValues();
         });
     } else {
-        s.SetInt(keys::kStar, SaturatingAdd(s.GetInt(keys::kStar), d));
+        StarBank::Add(rt, d, StarFlow::Restored);
         Log("--- data gets 2----");
     }
     if (My_GoogleAnalytics::Instance) My_GoogleAnalytics::Instance->Return_CoinsOnCloud();
+    return true;
 }
 
 }  // namespace cloud
@@ -124,7 +124,17 @@ void Vela_SavedGame::Get_DATA(std::span<const uint8_t> bytes) {
     if (!s.HasKey(BuffLocal_CountSavedCoins)) s.SetFloat(BuffLocal_CountSavedCoins, 0.0f);
 }
 
-void Vela_SavedGame::GetValueFromCloud_CoinsStored(float total) { cloud::MergeOffDeviceTotal(*this, total); }
+void Vela_SavedGame::GetValueFromCloud_CoinsStored(float total) {
+    // Stars restored from here reach the keychain copy at once.
+    if (cloud::MergeOffDeviceTotal(*this, total) && QRT_iCloudSaved::Instance)
+        QRT_iCloudSaved::Instance->UpdateCloudCount();
+}
+
+void Vela_SavedGame::WriteLocalTotal() {
+    // Pending until a write is confirmed, so a failed one goes out at the next launch.
+    Set_BuffCoinsStored(cloud::LocalTotal(runtime().settings()));
+    SaveToCloud();
+}
 
 void Vela_SavedGame::Set_BuffCoinsStored(float v) { runtime().settings().SetFloat(BuffLocal_CountSavedCoins, v); }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The cloud copy of credited stars as a saved game of the game services: read at
 // launch and merged (the larger total wins, the difference is paid), written after
-// every credit. A total still waiting for a confirmed write is retried at the next
-// launch.
+// every credit and every restore from the keychain. A total still waiting for a
+// confirmed write is retried at the next launch.
 #include <array>
 #include <cstdint>
 #include <span>
@@ -28,8 +28,8 @@ int32_t IntegerPart(double total);
 // Pays n stars: through the island page's star credit in the menu, else into "Star".
 void PayCreditedStars(Runtime& rt, int32_t n);
 // The merge: an off-device total above the local one raises it and pays the difference
-// once. `owner` carries the menu's delayed balance refresh.
-void MergeOffDeviceTotal(Component& owner, double total);
+// once; true when it did. `owner` carries the menu's delayed balance refresh.
+bool MergeOffDeviceTotal(Component& owner, double total);
 }  // namespace cloud
 
 class Vela_SavedGame : public Component {
@@ -67,6 +67,9 @@ public:
     // Writes the local total; before the first successful read it reads first, so a
     // stale device never lowers the cloud copy.
     void SaveToCloud();
+    // The local total changed without a credit here (restored from the keychain): it
+    // becomes the pending total and is written.
+    void WriteLocalTotal();
     bool cloudRead() const { return cloudRead_; }
 
 private:

@@ -4,6 +4,10 @@
 #include "platform/runtime.h"
 
 namespace bs {
+namespace {
+// Without a pause the timer finds the whole flight stepped, give or take float rounding.
+constexpr float kHalfStep = 0.01f;
+}  // namespace
 
 void Bullet::Awake() {
     DefineOperation("DisableBullet", [this](std::string_view) { DisableBullet(); });
@@ -25,7 +29,23 @@ void Bullet::OnEnable() {
     }
     // A stale timer from a flight ended by someone else must not cut this one short.
     CancelInvoke("DisableBullet");
-    Invoke("DisableBullet", kLifeTime, [this] { DisableBullet(); });
+    flown = 0;
+    EndFlightAfter(kLifeTime);
+}
+
+void Bullet::FixedUpdate() { flown += runtime().time.fixedDeltaTime; }
+
+void Bullet::EndFlightAfter(float delay) {
+    Invoke("DisableBullet", delay, [this] {
+        // The game's clock runs on through a pause while the flight does not: the bullet
+        // flies on after the resumption for what it had left.
+        const float left = kLifeTime - flown;
+        if (left > kHalfStep) {
+            EndFlightAfter(left);
+            return;
+        }
+        DisableBullet();
+    });
 }
 
 void Bullet::DisableBullet() { gameObject().SetActive(false); }

@@ -1,6 +1,6 @@
 #pragma once
 // One pooled bullet of the gun: launches itself each time it becomes active and
-// switches itself off half a second later.
+// switches itself off after half a second of flight (a held simulation holds the flight).
 #include "platform/physics.h"
 #include "platform/scene.h"
 
@@ -14,13 +14,19 @@ public:
     bool isNotStandardDirection = false;
 
     static constexpr float kForce = 10000.0f;  // an ordinary force over one physics step
-    static constexpr float kLifeTime = 0.5f;   // seconds of game time
+    static constexpr float kLifeTime = 0.5f;   // seconds of flight
 
     void Awake() override;
     void OnEnable() override;
+    void FixedUpdate() override;
     void Fields(FieldVisitor& v) override;
 
     void DisableBullet();
+
+private:
+    void EndFlightAfter(float delay);
+
+    float flown = 0;  // physics time since the launch
 };
 
 }  // namespace bs

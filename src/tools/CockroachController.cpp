@@ -10,6 +10,7 @@
 #include "run/StarController.h"
 #include "run/TimeController.h"
 #include "services/SoundController.h"
+#include "tools/Layers.h"
 
 namespace bs {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 constexpr float kFastFactor = 1.3f;
 constexpr float kFastSoundDelay = 0.2f;
 constexpr float kRemoveDelay = 1.0f;
-constexpr int kClearingLayer = 12;
+constexpr int kClearingLayer = layers::kClearing;
 
 void AddPoint() {
     if (ScoreController::Instance)

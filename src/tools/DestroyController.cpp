@@ -84,8 +84,7 @@ void DestroyController::BulletHit(GameObject& bullet) {
         if (sound) sound->PlayAudio(sound->centerBonusSound);
     } else if (tag == "Heart") {
         if (gm) {
-            gm->isAddHeart = true;
-            if (gm->heart) gm->heart->SetActive(true);
+            gm->GiveHeart();
         } else {
             Log("DestroyController: нет GameManager, сердце потеряно");
         }
@@ -95,7 +94,7 @@ void DestroyController::BulletHit(GameObject& bullet) {
         if (sound) sound->PlayAudio(sound->centerBonusSound);
     } else if (tag == "Dynamite") {
         if (gm)
-            gm->ActivateHeart();
+            gm->ActivateHeart(LossCause::ShotDynamite);
         else
             Log("DestroyController: нет GameManager, взрыв без последствий");
         if (sound) sound->PlayAudio(sound->explosionSound);

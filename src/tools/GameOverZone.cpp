@@ -25,7 +25,7 @@ void GameOverZone::OnTriggerEnter(Collider& other) {
         Log("GameOverZone: нет GameManager");
     } else if (tag == gm->currentItemTag && !AlreadyPassed(other.gameObject())) {
         gm->isGameOverZone = true;
-        gm->ActivateHeart();
+        gm->ActivateHeart(LossCause::ItemPassed);
     }
     // A clock riding past takes its ticking with it.
     if (tag == "Clock") {

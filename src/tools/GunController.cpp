@@ -16,12 +16,22 @@ void GunController::Awake() {
     DefineOperation("Shoot", [this](std::string_view) { Shoot(); });
 }
 
+void GunController::Update() {
+    GameManager* gm = GameManager::Instance.get();
+    Animator* anim = ToolController::toolAnim.get();
+    if (!gm || !anim || fireRatePerSpeed <= 0) return;
+    anim->SetFloat(kFireRateParameter, std::max(1.0f, gm->conveyorSpeed * fireRatePerSpeed));
+}
+
 void GunController::Shoot() {
     GameManager* gm = GameManager::Instance.get();
     if (gm && gm->isGameOver) {
         if (ToolController::toolAnim) ToolController::toolAnim->SetBool("IsKick", false);
         return;
     }
+
+    // A held gun fires no keyframe; nothing else fires it while paused or resuming either.
+    if (gm && (gm->isPaused || gm->isPauseFlag)) return;
 
     size_t count = bullets.size();
     if (bulletSpawnTransforms.size() < count) {

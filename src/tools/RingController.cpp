@@ -8,10 +8,22 @@ namespace bs {
 namespace {
 constexpr float kSettleTime = 1.0f;
 constexpr float kStepBack = 0.25f;
+constexpr float kHalfStep = 0.01f;
 }  // namespace
 
-void RingController::Start() {
-    Invoke("Settled", kSettleTime, [this] {
+void RingController::Start() { SettleAfter(kSettleTime); }
+
+void RingController::FixedUpdate() { stepped += runtime().time.fixedDeltaTime; }
+
+void RingController::SettleAfter(float delay) {
+    Invoke("Settled", delay, [this] {
+        // The clock runs on through a pause while the physics does not: a ring dropped
+        // just before it still gets its second of touches to take its log.
+        const float left = kSettleTime - stepped;
+        if (left > kHalfStep) {
+            SettleAfter(left);
+            return;
+        }
         // A ring that found no log to ride would hang in the air for good.
         Transform* p = transform().parent();
         if (!p || p->gameObject().layer != kLogLayer) {

@@ -19,8 +19,8 @@ namespace {
 constexpr float kCycle = 0.9f;
 constexpr float kCutContact = 0.7f;
 constexpr float kMissWindow = 0.2f;
-constexpr int kRingLayer = layers::kDefault;
-constexpr int kNeverCarriedLayer = layers::kClearing;
+// Float sums of frame times miss 0.9 by a little.
+constexpr float kCycleSlack = 1e-4f;
 constexpr int kRayMask = kAllLayers & ~(1 << layers::kIgnoreRaycast);
 constexpr float kCarriedStepBack = 0.1f;
 
@@ -49,6 +49,18 @@ void SawController::Awake() {
     DefineOperation("BlowOnTheCenter", [this](std::string_view) { BlowOnTheCenter(); });
 }
 
+void SawController::Start() {
+    // Class-wide, so they outlive the scene that set them.
+    isPressed = false;
+    ToolController::isCut = false;
+    isCuting = false;
+    posFlag = false;
+    tempCounter = 0;
+    tempCut = false;
+    sawSong = false;
+    missed = false;
+}
+
 bool SawController::RunActive() const {
     const GameManager* gm = GameManager::Instance.get();
     return gm && !gm->isGameOver && !gm->isPaused && !gm->isPauseFlag;
@@ -59,7 +71,14 @@ bool SawController::Aim(RaycastHit& hit) {
                                        std::numeric_limits<float>::infinity(), kRayMask);
 }
 
+bool SawController::CycleHeld() const {
+    const GameManager* gm = GameManager::Instance.get();
+    return gm && (gm->isPaused || gm->isPauseFlag);
+}
+
 void SawController::Update() {
+    // Counted from the frame after the press: the end's timer then finds exactly 0.9 s.
+    if (isCuting && !CycleHeld()) cyclePlayed += runtime().time.deltaTime;
     const bool active = RunActive();
     if (isPressed && active) Press();
     if (isLerp && active) GlideBack();
@@ -70,7 +89,8 @@ void SawController::Press() {
     if (!isCuting) {
         isCuting = true;
         // The cycle lasts from the first frame of the press, whatever the player does.
-        Invoke("EndCuting", kCycle, [this] { EndCuting(); });
+        cyclePlayed = 0;
+        EndCycleAfter(kCycle);
     }
     if (!posFlag) {
         posFlag = true;
@@ -83,13 +103,13 @@ void SawController::Press() {
 
     if (!missed) {
         tempCounter += runtime().time.deltaTime;
-        if (met.layer != kRingLayer && tempCounter < kMissWindow) {
+        if (met.layer != layers::kDefault && tempCounter < kMissWindow) {
             BlowOnTheConveyor();
             missed = true;
-        } else if (met.layer == kRingLayer && met.CompareTag("DynamiteRing")) {
+        } else if (met.layer == layers::kDefault && met.CompareTag("DynamiteRing")) {
             Show(explosonParticle, true);
             runtime().Destroy(&met);
-            BlowOnTheConveyor();
+            BlowOnTheConveyor(LossCause::SawOnDynamite);
             Invoke("DisableFX", 1.5f, [this] { DisableFX(); });
             Play(&SoundController::explosionSound);
             missed = true;
@@ -178,10 +198,7 @@ void SawController::ResolveCut() {
         CutTheLog(hit);
     } else if (tag == "Heart") {
         // The heart ring: the saw takes a spare heart as the hand tools do.
-        if (GameManager* gm = GameManager::Instance.get()) {
-            gm->isAddHeart = true;
-            gm->EnableHeart(true);
-        }
+        if (GameManager* gm = GameManager::Instance.get()) gm->GiveHeart();
         Play(&SoundController::centerBonusSound);
         CutTheLog(hit);
     } else if (tag == "Stump") {
@@ -228,14 +245,14 @@ void SawController::CutTheLog(const RaycastHit& hit) {
             // The ray starts inside the log that stays; it is not part of the fallen end.
             // Another log on the bench ahead rides on by itself: glued to the falling end it
             // would swing back over the saw's line with its rings.
-            if (!o || o == &log || o->layer == kNeverCarriedLayer || o->layer == layers::kLog) continue;
+            if (!o || o == &log || o->layer == layers::kClearing || o->layer == layers::kLog) continue;
             // A ring on the part that falls still hangs on the staying log's body until it
             // is handed over; the staying log (with the saw riding it) must not step back.
             GameObject* moved = h.bodyObject && h.bodyObject != &log ? h.bodyObject : o;
             moved->transform().Translate({0, 0, -kCarriedStepBack}, true);
             o->transform().SetParent(&piece->transform());
             if (auto* rb = o->GetComponent<Rigidbody>()) runtime().Destroy(rb);
-            if (o->layer == kRingLayer) runtime().Destroy(o);
+            if (o->layer == layers::kDefault) runtime().Destroy(o);
         }
     }
     runtime().Destroy(piece, 4);
@@ -250,6 +267,19 @@ Routine SawController::DestroyRing(Ref<GameObject> piece) {
     if (!rb) rb = piece->AddComponent<Rigidbody>();
     // The cut-off end tips away from the saw.
     rb->AddForce({0, 0, 50}, ForceMode::Force);
+}
+
+void SawController::EndCycleAfter(float delay) {
+    Invoke("EndCuting", delay, [this] {
+        // The clock runs on through a pause, the cycle does not: it ends after what it
+        // had left once the run is back.
+        const float left = kCycle - cyclePlayed;
+        if (left > kCycleSlack) {
+            EndCycleAfter(left);
+            return;
+        }
+        EndCuting();
+    });
 }
 
 void SawController::EndCuting() {
@@ -277,10 +307,10 @@ void SawController::EndCuting() {
     isLerp = true;
 }
 
-void SawController::BlowOnTheConveyor() {
+void SawController::BlowOnTheConveyor(LossCause cause) {
     if (cameraAnim) cameraAnim->SetTrigger("IsBeside");
     if (GameManager* gm = GameManager::Instance.get())
-        gm->ActivateHeart();
+        gm->ActivateHeart(cause);
     else
         Log("SawController: нет GameManager, промах не засчитан");
     Play(&SoundController::stumpSound);

@@ -9,6 +9,7 @@
 #include "platform/render.h"
 #include "platform/scene.h"
 #include "platform/ui.h"
+#include "run/RunRecord.h"
 
 namespace bs {
 
@@ -38,19 +39,24 @@ public:
     float gameOverTimer = 0;
 
     void Awake() override;
+    // A fresh saw run: no press or cut left over from an earlier scene.
+    void Start() override;
     void Update() override;
     void FixedUpdate() override;
     void Fields(FieldVisitor& v) override;
 
     void CutTheLog(const RaycastHit& hit);
     void EndCuting();
-    void BlowOnTheConveyor();
+    // The saw's miss: the bare log, or a dynamite ring.
+    void BlowOnTheConveyor(LossCause cause = LossCause::SawOnBareLog);
     void DisableFX();
     void BlowOnTheDynamite();
     void BlowOnTheCenter();
 
 private:
     Routine DestroyRing(Ref<GameObject> piece);
+    void EndCycleAfter(float delay);
+    bool CycleHeld() const;
     void Press();
     void GlideBack();
     void Warn();
@@ -61,6 +67,7 @@ private:
     // A cycle whose blow already went wrong: a held heart must not be lost again by the
     // frames that follow in the same press.
     bool missed = false;
+    float cyclePlayed = 0;  // seconds of this cycle outside pauses and resume graces
 };
 
 }  // namespace bs

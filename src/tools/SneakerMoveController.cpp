@@ -39,6 +39,9 @@ void SneakerMoveController::Awake() {
 void SneakerMoveController::Start() { startPosition = transform().position(); }
 
 void SneakerMoveController::Update() {
+    // Paused and in the resume grace: the sneaker hangs where it is, and a request waits.
+    const GameManager* gm = GameManager::Instance.get();
+    if (gm && (gm->isPaused || gm->isPauseFlag)) return;
     // A request during the flight back waits for rest; one during the flight out re-aims.
     if (ToolController::isCut && !isResetPos) {
         ToolController::isCut = false;

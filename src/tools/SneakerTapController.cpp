@@ -65,7 +65,7 @@ void SneakerTapController::Tap() {
         for (CockroachController* runner : crushed) runner->CockroachIsCrushed();
     } else {
         if (GameManager::Instance)
-            GameManager::Instance->ActivateHeart();
+            GameManager::Instance->ActivateHeart(LossCause::StampOnNothing);
         else
             Log("SneakerTapController: нет GameManager, промах без последствий");
         ShowAt(besideFx, {target.x, kStampHeight, target.z});

@@ -14,8 +14,8 @@
 #include "run/TimeController.h"
 #include "services/SoundController.h"
 #include "tools/DestroyController.h"
-#include "tools/Nail.h"
 #include "tools/Layers.h"
+#include "tools/Nail.h"
 #include "tools/ToolController.h"
 
 namespace bs {
@@ -67,8 +67,8 @@ GameManager* Run() {
     return GameManager::Instance.get();
 }
 
-void ActivateHeart() {
-    if (auto* gm = Run()) gm->ActivateHeart();
+void ActivateHeart(LossCause cause) {
+    if (auto* gm = Run()) gm->ActivateHeart(cause);
 }
 
 }  // namespace
@@ -135,7 +135,7 @@ void ToolUser::ActOnTag(GameObject& struck) {
     } else if (tag == "Dynamite") {
         runtime().Destroy(&struck);
         BlowOnTheDynamite();
-        ActivateHeart();
+        ActivateHeart(LossCause::StruckDynamite);
     } else if (tag == "Stump") {
         materialIndex = 0;
         AddPoint();
@@ -143,15 +143,12 @@ void ToolUser::ActOnTag(GameObject& struck) {
         if (InMode(scenes::IsAxe)) PlayFamily(&SoundController::chopSoungs);
         AddStar();
     } else if (tag == "Splinter") {
-        BlowOnTheConveyor();
+        BlowOnTheConveyor(LossCause::StrikeOnSplinter);
     } else if (tag == "Heart") {
         if (!InMode(scenes::IsAxe)) CrushAndPush(struck);
         materialIndex = 1;
         ShowFx(heartParticle);
-        if (auto* gm = Run()) {
-            gm->isAddHeart = true;
-            gm->EnableHeart(true);
-        }
+        if (auto* gm = Run()) gm->GiveHeart();
         DisableFXAfter(1.5f);
         Play(&SoundController::centerBonusSound);
     } else if (tag == "Rock") {
@@ -196,7 +193,7 @@ void ToolUser::CrushAndPush(GameObject& struck) {
         Log("ToolUser: нет toolController, толчка не будет");
 }
 
-void ToolUser::BlowOnTheConveyor() {
+void ToolUser::BlowOnTheConveyor(LossCause cause) {
     auto* gm = Run();
     if (woodBeside && !(gm && gm->isGameOverZone)) woodBeside->SetActive(true);
     if (InMode(scenes::IsAxe))
@@ -205,7 +202,7 @@ void ToolUser::BlowOnTheConveyor() {
         Play(&SoundController::besidePickerSound);
     else
         Play(&SoundController::stumpSound);
-    if (gm) gm->ActivateHeart();
+    if (gm) gm->ActivateHeart(cause);
 }
 
 void ToolUser::BlowOnTheDynamite() {

@@ -8,6 +8,7 @@
 #include "platform/animation.h"
 #include "platform/render.h"
 #include "platform/scene.h"
+#include "run/RunRecord.h"
 
 namespace bs {
 
@@ -39,7 +40,8 @@ public:
     void FixedUpdate() override;
     void Fields(FieldVisitor& v) override;
 
-    void BlowOnTheConveyor();
+    // The miss; a blow on a splinter is one too.
+    void BlowOnTheConveyor(LossCause cause = LossCause::StrikeOnNothing);
     void BlowOnTheDynamite();
     void BlowOnTheCenter();
     void DisableFX();

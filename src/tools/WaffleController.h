@@ -5,12 +5,13 @@
 
 #include "platform/physics.h"
 #include "platform/scene.h"
+#include "tools/Layers.h"
 
 namespace bs {
 
 class WaffleController : public Component {
 public:
-    static constexpr int kSettleLayer = 16;
+    static constexpr int kSettleLayer = layers::kWaffleGround;
 
     std::vector<Ref<Rigidbody>> waffleRB;  // the waffle's parts
 

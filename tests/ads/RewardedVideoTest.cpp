@@ -20,6 +20,7 @@
 #include "menu/UIController.h"
 #include "platform/runtime.h"
 #include "run/StarController.h"
+#include "services/StarBank.h"
 #include "services/StoredKeys.h"
 
 namespace bs::test {
@@ -51,6 +52,12 @@ protected:
         Relaunch();
         log = std::make_unique<LogCapture>(dataDir + "/log.txt");
         rt().settings().SetInt(keys::kStar, stars);
+        StarBank::Reopen(rt());
+    }
+    // The ledger holds and took `credited` stars as credited outside a run.
+    void ExpectCredited(int credited) {
+        EXPECT_EQ(StarBank::Get().credited, credited);
+        EXPECT_TRUE(StarBank::Balanced(rt()));
     }
 
     // The scene with the services, past Start_Go and the first answer.
@@ -187,11 +194,13 @@ TEST_F(RewardedVideo, RewardPaysByScene) {
             ASSERT_TRUE(MainMenuController::Instance->free_coins_panel);
             EXPECT_TRUE(MainMenuController::Instance->free_coins_panel->activeSelf());
             EXPECT_EQ(log->RecentCount("------- ADD STARS IN 1 -------"), 1);
+            ExpectCredited(50);
             break;
         case Pays::Cloud:
             EXPECT_EQ(Stars(), 150);
             EXPECT_EQ(Credited(), 50.0f);
             EXPECT_EQ(log->RecentCount("------- ADD STARS IN 2 -------"), 1);
+            ExpectCredited(50);
             break;
         case Pays::Nothing:
             EXPECT_EQ(Stars(), 100);
@@ -260,6 +269,7 @@ TEST_F(RewardedVideo, RepeatedLateOrUnaskedRewardPaysOnce) {
         Advance(40);
         EXPECT_EQ(Stars(), 50);
         EXPECT_EQ(video().requests.size(), requested + 1);
+        ExpectCredited(50);
     }
 }
 

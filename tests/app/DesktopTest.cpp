@@ -161,7 +161,9 @@ TEST_F(DesktopGame, RunsInAWindowUnderXvfbAndRemembersItsSize) {
                        dir, {{"SDL_VIDEODRIVER", ""}});
     ASSERT_EQ(f.code, 0) << f.err;
     ExpectPictureOfTheGame(png, 540, 960);
-    EXPECT_THAT(f.err, ::testing::HasSubstr("does not hold a window size"));
+    // The broken record is a debug line: in the log, not on the player's terminal.
+    EXPECT_THAT(ReadAll(data + "/beltsmash.log"), ::testing::HasSubstr("does not hold a window size"));
+    EXPECT_THAT(f.err, ::testing::Not(::testing::HasSubstr("does not hold a window size")));
     EXPECT_EQ(ReadAll(data + "/window.txt"), "540 960\n");
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,6 +23,7 @@
 #include "app/Driver.h"
 #include "app/Dump.h"
 #include "platform/audio.h"
+#include "services/StarBank.h"
 
 namespace bs {
 namespace {
@@ -429,6 +431,20 @@ TEST_F(DriverRunner, QuitStopsAndSoDoesTheGameAskingToQuit) {
     EXPECT_TRUE(runner.gameQuit());
 }
 
+// A balance a script sets is where the ledger opens, not a change it cannot account for.
+TEST_F(DriverRunner, ABalanceSetByTheScriptOpensTheLedger) {
+    StarBank::Add(rt(), 5, StarFlow::Credited);
+    for (const char* line : {"pref set Star int 250", "pref delete Star", "pref set Star float 12.5"}) {
+        SCOPED_TRACE(line);
+        ASSERT_EQ(Run(line), ScriptRunner::Outcome::Continue);
+        EXPECT_TRUE(StarBank::Balanced(rt()));
+        ASSERT_EQ(Run("dump"), ScriptRunner::Outcome::Continue);
+        Json bank = LastDump()["keepers"]["StarBank"];
+        EXPECT_EQ(bank["expected"], LastDump()["prefs"].value("Star", 0));
+        EXPECT_EQ(bank["credited"], 0);
+    }
+}
+
 TEST_F(DriverRunner, DumpShowsTheLiveStateWithJsonTypes) {
     rt().settings().SetInt("Star", 250);
     rt().settings().SetFloat("Volume", 0.1f);
@@ -673,6 +689,26 @@ TEST_F(GameBinary, LaunchReachesTheMainMenu) {
     EXPECT_EQ(dumps[0]["frame"], 180);
     // The debug log goes to the data folder as well.
     EXPECT_TRUE(std::filesystem::exists(data + "/beltsmash.log"));
+}
+
+TEST_F(GameBinary, ExploreSaysWhereItWentAndExitsOneOnAViolation) {
+    Finished f = Run({"--headless", "--data-dir", data, "--seed", "3", "--explore", "20"});
+    ASSERT_TRUE(f.code == 0 || f.code == 1) << f.err;
+    EXPECT_THAT(f.out, ::testing::HasSubstr("explore: seed 3\n"));
+    EXPECT_THAT(f.out, ::testing::HasSubstr("explore: MainMenu "));
+    // The exit code says whether anything was found, and every finding is listed.
+    const std::string counted = "explore: violations ";
+    const size_t at = f.out.find(counted);
+    ASSERT_NE(at, std::string::npos) << f.out;
+    const int found = std::atoi(f.out.c_str() + at + counted.size());
+    EXPECT_EQ(f.code, found > 0 ? 1 : 0) << f.out;
+    std::istringstream lines(f.out);
+    int listed = 0;
+    for (std::string line; std::getline(lines, line);) listed += line.starts_with("violation: ");
+    EXPECT_EQ(listed, std::min(found, 100) + (found > 100 ? 1 : 0)) << f.out;
+
+    EXPECT_EQ(Run({"--headless", "--data-dir", data, "--explore", "soon"}).code, 2);
+    EXPECT_EQ(Run({"--headless", "--data-dir", data, "--explore", "5", "--scene", "Nowhere"}).code, 2);
 }
 
 TEST_F(GameBinary, SceneOptionStartsThereAndDumpOptionDumpsOnceAtTheEnd) {

@@ -110,6 +110,44 @@ protected:
     std::vector<std::string> log;
 };
 
+// ---- holding the steps ------------------------------------------------------------
+
+class StepCounter : public Component {
+public:
+    int steps = 0;
+    void FixedUpdate() override { ++steps; }
+};
+
+TEST_F(Physics, HeldStepsLeaveEveryBodyAsItWasAndTheReleaseGoesOnFromThere) {
+    Listen(Ground());
+    GameObject* box = Make("Box", {0, 3, 0});
+    Rigidbody* rb = Body(box);
+    Box(box, {1, 1, 1});
+    Listen(box);
+    auto* counter = box->AddComponent<StepCounter>();
+    Steps(10);
+    const Vector3 at = box->transform().position();
+    const Vector3 v = rb->velocity();
+    ASSERT_LT(v.y, -1.0f);
+    const int stepped = counter->steps;
+
+    rt().HoldPhysics(true);
+    Steps(60);  // long enough to have landed
+    EXPECT_EQ(counter->steps, stepped) << "no FixedUpdate while held";
+    ExpectNear(box->transform().position(), at, 0);
+    ExpectNear(rb->velocity(), v, 0);
+    EXPECT_TRUE(log.empty()) << "no contact either";
+    EXPECT_GT(rt().gameTime(), 1.3) << "game time went on";
+
+    rt().HoldPhysics(false);
+    Steps(1);
+    EXPECT_EQ(counter->steps, stepped + 1);
+    EXPECT_NEAR(rb->velocity().y, v.y + world().gravity().y * kStep, 0.05f) << "it falls on at the speed it had";
+    EXPECT_LT(box->transform().position().y, at.y);
+    Steps(60);
+    EXPECT_EQ(Count("Box<hit:Ground"), 1);
+}
+
 // ---- contacts ---------------------------------------------------------------------
 
 TEST_F(Physics, FallingBodyLandsOnGroundAndStopsWithOneContactNoticePerColliderPair) {

@@ -1,6 +1,7 @@
 // The real "MainMenu" scene played through its buttons and swipes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@
 #include "menu/ScrollStore.h"
 #include "menu/PageGlider.h"
 #include "menu/StorePanelController.h"
+#include "menu/SwipeController.h"
+#include "platform/animation.h"
 #include "platform/audio.h"
 #include "platform/render.h"
 #include "run/GameModesController.h"
@@ -258,15 +261,37 @@ TEST_F(Menu, IslandSellsAtExactlyItsPriceAndBelowItOpensTheStarStore) {
     EXPECT_FALSE(Shown("PlayButton")) << "hidden while the island unlocks";
     EXPECT_EQ(TextOf("AllStarsText"), "x 0");
     EXPECT_TRUE(HeardClip("unlockIslandSound"));
+    Advance(1.0f);
+    EXPECT_FALSE(Shown("PlayButton")) << "the unlock is still playing";
+    Advance(0.6f);
+    EXPECT_TRUE(Shown("PlayButton")) << "back once the unlock has played";
+    ASSERT_TRUE(Press("PlayButton"));
+    StepFrames(3);
+    EXPECT_EQ(rt().activeSceneName(), "Level_5");
 
     // Another island stays locked; the bought one stays bought after a relaunch.
-    Select(5);
-    EXPECT_TRUE(Shown("BuyIslandButton"));
     Relaunch();
     OpenIslands();
+    Select(5);
+    EXPECT_TRUE(Shown("BuyIslandButton"));
     Select(4);
     EXPECT_TRUE(Shown("PlayButton"));
     EXPECT_FALSE(Shown("BuyIslandButton"));
+}
+
+// The play button's return follows the page shown when the unlock ends.
+TEST_F(Menu, UnlockEndingOnAnotherPageLeavesThatPageAsItIs) {
+    prefs().SetInt("Star", 10000);
+    Enter();
+    OpenIslands();
+    Select(3);
+    ASSERT_TRUE(Press("BuyIslandButton"));
+    ASSERT_EQ(prefs().GetInt("Level3"), 1);
+    Select(7);
+    Advance(2.0f);
+    EXPECT_FALSE(Shown("PlayButton")) << "the coming-soon page has no play";
+    Select(3);
+    EXPECT_TRUE(Shown("PlayButton"));
 }
 
 TEST_F(Menu, ToolSellsAtItsPriceAndEquippingStoresItAndClosesTheStore) {
@@ -359,8 +384,24 @@ TEST_F(Menu, ExitMenuAsksForARatingFromTheThirdLaunchUntilAnswered) {
         EXPECT_EQ(Shown("ExitTitle"), launch != 3);
         if (launch < 3) Relaunch();
     }
+    // "Later" leads on to the exit menu itself; the prompt stays due for the next opening.
+    ASSERT_TRUE(Press("LaterButton"));
+    EXPECT_TRUE(Shown("ExitMenu"));
+    EXPECT_TRUE(Shown("ExitButton"));
+    EXPECT_TRUE(Shown("StayButton"));
+    EXPECT_FALSE(Shown("RateButton"));
+    EXPECT_EQ(prefs().GetInt("RateUs"), 0);
+    ASSERT_TRUE(Press("StayButton"));
+    EXPECT_FALSE(Shown("ExitMenu"));
+    ASSERT_TRUE(Press("ExitMenuButton"));
+    EXPECT_TRUE(Shown("RateUsTitle"));
+    // Rating answers the prompt and leaves the way out as well.
     ASSERT_TRUE(Press("RateButton"));
     EXPECT_EQ(prefs().GetInt("RateUs"), 1);
+    EXPECT_TRUE(Shown("ExitButton"));
+    EXPECT_FALSE(Shown("LaterButton"));
+    ASSERT_TRUE(Press("ExitButton"));
+    EXPECT_TRUE(rt().quitRequested());
     Relaunch();
     ASSERT_TRUE(Press("ExitMenuButton"));
     EXPECT_TRUE(Shown("ExitTitle"));
@@ -382,6 +423,27 @@ TEST_F(Menu, StarStoreVideoCreditsFiftyStarsThroughTheCloudCopy) {
     EXPECT_TRUE(Shown("FreeCoinsPanel2"));
 }
 
+// The reward's two panels make one screen: one press of either close button ends it.
+TEST_F(Menu, FreeStarsScreenClosesWithOnePressOfEitherButton) {
+    for (const char* button : {"CloseFreeCoinsButton", "CloseFreeCoinsButton2"}) {
+        SCOPED_TRACE(button);
+        Boot();
+        Enter();
+        menu->Show_free_coins_panel();
+        ASSERT_TRUE(Shown("FreeCoinsPanel") && Shown("FreeCoinsPanel2"));
+        // Both close buttons are on screen and none hides behind the other panel.
+        GameObject* hit = rt().ui().HitTest(Any(button)->GetComponent<RectTransform>()->ScreenRect().center());
+        ASSERT_TRUE(hit);
+        Transform* t = &hit->transform();
+        while (t && t->gameObject().name != button) t = t->parent();
+        EXPECT_TRUE(t) << "the tap lands on " << hit->name;
+        ASSERT_TRUE(Press(button));
+        EXPECT_FALSE(Shown("FreeCoinsPanel"));
+        EXPECT_FALSE(Shown("FreeCoinsPanel2"));
+        EXPECT_TRUE(Shown("StartPanel"));
+    }
+}
+
 TEST_F(Menu, ConsentPanelStoresTheAdvertChoiceAndShowsItNextTime) {
     Enter();
     ASSERT_TRUE(Press("SettingsButton"));
@@ -395,6 +457,125 @@ TEST_F(Menu, ConsentPanelStoresTheAdvertChoiceAndShowsItNextTime) {
     Relaunch();
     ASSERT_TRUE(Press("SettingsButton"));
     EXPECT_FALSE(rt().Find("AdsConsentToggle")->GetComponent<Toggle>()->isOn);
+}
+
+// A quick drag across the cards: the glide alone carries the content to the next page,
+// never past it, and lands in well under a second.
+TEST_F(Menu, IslandsGlideAfterADragLandsOnThePageWithoutOvershooting) {
+    prefs().SetInt("StartingPage", 2);
+    Enter(false);
+    Advance(0.8f);
+    auto* pager = rt().FindObjectOfType<PageGlider>();
+    ASSERT_TRUE(pager && pager->currentPage() == 2);
+    RectTransform* content = Any("IslandsContent")->GetComponent<RectTransform>();
+    const float from = content->anchoredPosition.x;
+    // The cards' middle, 580 below the top; 270 units leftwards in 0.15 s.
+    DragPointer({756, 1920 - 580}, std::vector<Vector2>(9, Vector2{-30, 0}));
+    ASSERT_EQ(pager->currentPage(), 3);
+    const float target = pager->pagePositions()[3].x;
+    ASSERT_LT(target, from);
+    float nearest = content->anchoredPosition.x;
+    int frames = 0;
+    while (pager->isGliding() && frames < 600) {
+        StepFrames(1);
+        ++frames;
+        nearest = std::min(nearest, content->anchoredPosition.x);
+    }
+    EXPECT_GE(nearest, target - 0.01f) << "the content went past the page";
+    EXPECT_LT(frames, 60) << "frames until the glide landed";
+    EXPECT_EQ(content->anchoredPosition.x, target);
+    StepFrames(30);
+    EXPECT_EQ(content->anchoredPosition.x, target) << "nothing moves it once landed";
+}
+
+// On any screen width each island rests centred, the first and the last included, and
+// a glide there ends.
+TEST_F(Menu, EveryIslandRestsCentredOnAnyScreenWidth) {
+    const Vector2 screens[] = {{1080, 1920}, {1440, 2560}, {720, 1280}, {1242, 2688}, {600, 1280}, {1200, 1920}};
+    for (Vector2 screen : screens) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(screen.x)) + " x " + std::to_string(static_cast<int>(screen.y)));
+        Boot();
+        rt().ui().SetScreenSize(screen);
+        prefs().SetInt("StartingPage", 0);
+        Enter(false);
+        Advance(0.8f);
+        auto* pager = rt().FindObjectOfType<PageGlider>();
+        ASSERT_TRUE(pager);
+        auto centreOf = [&](int page) {
+            GameObject* content = Any("IslandsContent");
+            return content->transform().GetChild(page)->gameObject().GetComponent<RectTransform>()->ScreenRect().center().x;
+        };
+        EXPECT_NEAR(centreOf(0), screen.x / 2, 0.5f) << "the first island at rest";
+        for (int page : {pager->pageCount() - 1, 0}) {
+            SCOPED_TRACE("glide to page " + std::to_string(page));
+            pager->LerpToPage(page);
+            Advance(2.0f);
+            EXPECT_FALSE(pager->isGliding());
+            EXPECT_NEAR(centreOf(page), screen.x / 2, 0.5f);
+        }
+    }
+}
+
+// A star store whose slide the panel lock refuses shows nothing: shown without its
+// slide it would sit where the last slide left it, with the panel swipes off.
+TEST_F(Menu, RefusedPurchaseDuringASlideOpensNoStarStore) {
+    prefs().SetInt("Star", 0);
+    prefs().SetInt("StartingPage", 3);  // a locked island
+    prefs().SetInt("GameMode", 3);
+    Enter(false);
+    Advance(0.8f);
+    auto* islandsSwipe = Any("IslandsPanel")->GetComponent<SwipeController>();
+    ASSERT_TRUE(Press("StarShopButton"));
+    Advance(0.8f);
+    ASSERT_TRUE(Press("CloseStarStoreButton"));
+    Advance(0.4f);  // the store has slid away, its lock holds until 0.7 s
+    h.host->TakeCalls();
+    Heard();
+    ASSERT_TRUE(Press("BuyIslandButton"));
+    EXPECT_TRUE(HeardClip("errorSound"));
+    EXPECT_EQ(HostMethods(), std::vector<std::string>{"ShowStarPage"});
+    StepFrames(1);
+    EXPECT_EQ(rt().Find("TopStarImage")->GetComponent<Animator>()->currentStateName(), "NoMoney");
+    Advance(0.5f);
+    EXPECT_FALSE(Shown("StarStore"));
+    EXPECT_TRUE(islandsSwipe->enabled()) << "the islands keep their swipes";
+
+    // Once the lock is free the same press opens it.
+    ASSERT_TRUE(Press("BuyIslandButton"));
+    Advance(0.8f);
+    EXPECT_TRUE(Shown("StarStore"));
+    EXPECT_FALSE(islandsSwipe->enabled());
+    // A star button while it is up leaves it alone.
+    h.host->TakeCalls();
+    ASSERT_TRUE(Press("GetStarsButton"));
+    EXPECT_TRUE(HostMethods().empty());
+    Advance(0.8f);
+    EXPECT_TRUE(Shown("StarStore"));
+}
+
+// Every part of the menu asks one lookup for the selected mode; with no holder it is
+// the stored "GameMode".
+TEST_F(Menu, WithoutTheModeHolderTheStoredModeIsSelectedEverywhere) {
+    prefs().SetInt("GameMode", 1);
+    prefs().SetInt("StartingPage", 1);
+    InitController::isStart = false;
+    LoadScene("MainMenu");
+    Advance(0.8f);
+    ASSERT_FALSE(GameModesController::Instanse);
+    ASSERT_TRUE(Shown("IslandsPanel"));
+    EXPECT_TRUE(Shown("HammersTool"));
+    EXPECT_FALSE(Shown("AxeTool"));
+    ASSERT_TRUE(Press("ToolStoreButton"));
+    Advance(0.8f);
+    auto* page = rt().FindObjectOfType<CurrentStorePanel>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->nameOfLevelForWhichTheElement, "Level_2");
+    ASSERT_TRUE(Press("CloseStoreButton"));
+    Advance(0.8f);
+    ASSERT_TRUE(Press("PlayButton"));
+    StepFrames(2);
+    EXPECT_EQ(rt().activeSceneName(), "Level_2");
+    EXPECT_EQ(prefs().GetInt("StartingPage"), 1);
 }
 
 }  // namespace

@@ -124,6 +124,10 @@ TEST_F(Pagers, PagesAreLaidOutByEachVariantsArithmetic) {
         // w = 800 / 1.3; content 2 w + 280; page i at i w - C / 2 + w / 2 + 100.
         {"islands, other screen", false, {720, 1280}, {800, 1920}, 2, true, false, {1510.7692f, 0},
          {{347.6923f, 0}, {-267.6923f, 0}}, true},
+        // w = 1000 / 1.3 leaves (1000 - w) / 2 = 115.4 uncovered beside a page: that margin
+        // replaces the 100 before the first page; the 180 after the last covers already.
+        {"islands, page narrower than the view", false, {720, 1280}, {1000, 1920}, 2, true, false, {1833.8461f, 0},
+         {{416.9231f, 0}, {-352.3077f, 0}}, true},
         {"islands, vertical", false, {1080, 1920}, {1000, 600}, 3, false, true, {0, 1800},
          {{0, -600}, {0, 0}, {0, 600}}, false},
         {"islands, both axes pages horizontally", false, {1080, 1920}, {1000, 600}, 2, true, true, {1880, 0},
@@ -243,8 +247,8 @@ TEST_F(Islands, QuickShortDragFlicksOnePageAnyOtherSnapsToTheNearest) {
         EXPECT_EQ(modes->currentGameMode, c.page);
         EXPECT_EQ(rt().settings().GetInt(keys::kGameMode), c.page);
         EXPECT_EQ(rt().settings().GetInt(keys::kStartingPage), c.page);
-        // The scroll view's own glide from the release fades before the snap can land.
-        Advance(5);
+        // The glide alone carries the content: the release's fling does not outlast it.
+        Advance(1);
         EXPECT_EQ(content->anchoredPosition, g->pagePositions()[c.page]);
         EXPECT_FALSE(g->isGliding());
     }

@@ -11,6 +11,7 @@
 #include "menu/PressedSwipeDisabler.h"
 #include "run/GameModesController.h"
 #include "run/LogCapture.h"
+#include "run/RunRecord.h"
 #include "run/RunSceneKit.h"
 #include "services/SoundController.h"
 #include "services/StoredKeys.h"
@@ -230,20 +231,24 @@ TEST_F(Run, AfterPaidContinueTheNextBackPressPausesAgain) {
     EXPECT_EQ(rt().activeSceneName(), "Level_1");
 }
 
-TEST_F(Run, FocusLossPausesOnlyInPlayWithTutorialDone) {
+TEST_F(Run, FocusLossPausesWhateverTheRunUnlessItsTutorialIsUnderWay) {
     struct Row {
         const char* what;
         int tutorialMark;
-        int state;  // 0 playing, 1 over, 2 paused, 3 resume grace
+        bool tutorial;  // the scene has a tutorial
+        int state;      // 0 playing, 1 over, 2 paused, 3 resume grace, 4 heart recovery
         bool pausedAfter;
     };
     const Row rows[] = {
-        {"playing, tutorial done", 1, 0, true},
-        {"playing, tutorial not done", 0, 0, false},
-        {"playing, odd tutorial mark", 2, 0, false},
-        {"run over", 1, 1, false},
-        {"already paused stays paused", 1, 2, true},
-        {"in the resume grace", 1, 3, false},
+        {"playing, tutorial done", 1, true, 0, true},
+        {"the tutorial under way", 0, true, 0, false},
+        // the saw, cockroach and gun modes: no tutorial, so their mark stays 0
+        {"playing, a mode without a tutorial", 0, false, 0, true},
+        {"playing, odd tutorial mark (no tutorial starts)", 2, true, 0, true},
+        {"in a heart recovery", 1, true, 4, true},
+        {"run over", 1, true, 1, false},
+        {"already paused stays paused", 1, true, 2, true},
+        {"in the resume grace", 1, true, 3, false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -251,16 +256,20 @@ TEST_F(Run, FocusLossPausesOnlyInPlayWithTutorialDone) {
         rt().settings().SetInt("TutorialLevel_1", row.tutorialMark);
         rt().settings().SetInt("GameMode", 0);
         rt().settings().SetInt("StartingPage", 4);
-        Enter();
+        Enter("Level_1", {.tutorial = row.tutorial});
         if (row.state == 1) LoseRun();
-        if (row.state >= 2) gm->Pause();
+        if (row.state == 2 || row.state == 3) gm->Pause();
         if (row.state == 3) gm->Pause();
+        if (row.state == 4) {
+            gm->isAddHeart = true;
+            gm->ActivateHeart();
+        }
         StepFrames(1);
         h.host->TakeCalls();
         rt().QueueFocusChange(false);
         StepFrames(1);
         EXPECT_EQ(gm->isPaused, row.pausedAfter);
-        bool pausedByFocus = row.state == 0 && row.pausedAfter;
+        bool pausedByFocus = row.state != 2 && row.pausedAfter;
         EXPECT_EQ(Stored("StartingPage"), pausedByFocus ? 0 : 4) << "ChangeMode runs with the focus pause only";
     }
 }
@@ -435,31 +444,165 @@ TEST_F(Run, FatalEventWhileOverDoesNotRestartTheSequence) {
     Advance(2.0f);
     EXPECT_EQ(Stored("Star"), 9) << "the run is banked once";
     EXPECT_EQ(HostCalls("ShowWinAndLose"), 1);
-    EXPECT_EQ(log->RecentCount("повторное событие проигрыша"), 1);
+    EXPECT_EQ(log->RecentCount("отклонено (over)"), 1);
 }
 
 TEST_F(Run, PendingRestartOfTheBeltDoesNothingOnceTheRunIsOver) {
     Enter();
     gm->isAddHeart = true;
     gm->ActivateHeart();
-    Advance(0.5f);
+    Advance(1.4f);  // the big heart is gone, the belt comes back at 1.5 s
+    ASSERT_FALSE(gm->isHeartAnim);
     gm->ActivateHeart();
+    ASSERT_TRUE(gm->isGameOver);
     Advance(1.5f);
     EXPECT_FLOAT_EQ(gm->conveyorSpeed, 0.0f);
     EXPECT_FALSE(Shown("Spawner"));
     EXPECT_FALSE(Shown("UiPanel"));
 }
 
-TEST_F(Run, PendingResumeStillAppliesAfterAQuickSecondPause) {
+TEST_F(Run, APauseWithinASecondOfResumingKeepsItsPanelAndItsStillBelt) {
     Enter();
     gm->Pause();
     StepFrames(1);
     gm->Pause();
     Advance(0.3f);
     gm->Pause();
-    Advance(1.0f);
+    Advance(1.0f);  // the first resume's panel hide, belt start and grace end came due
     EXPECT_TRUE(gm->isPaused);
-    EXPECT_FLOAT_EQ(gm->conveyorSpeed, 2.0f) << "steps are never cancelled";
+    EXPECT_FALSE(gm->isPauseFlag);
+    EXPECT_FLOAT_EQ(gm->conveyorSpeed, 0.0f);
+    EXPECT_FALSE(Shown("Spawner"));
+    EXPECT_FALSE(Shown("UiPanel"));
+    EXPECT_TRUE(Shown("PausePanel"));
+    EXPECT_FALSE(Shown("KickButton"));
+    EXPECT_TRUE(rt().physicsHeld());
+    gm->Pause();
+    Advance(0.6f);
+    EXPECT_FALSE(Shown("PausePanel"));
+    EXPECT_FLOAT_EQ(gm->conveyorSpeed, 0.0f);
+    Advance(0.5f);
+    EXPECT_FALSE(gm->isPauseFlag);
+    EXPECT_FLOAT_EQ(gm->conveyorSpeed, 2.0f);
+    EXPECT_TRUE(Shown("Spawner"));
+    EXPECT_TRUE(Shown("KickButton"));
+}
+
+TEST_F(Run, ARecoveryOrAContinueInterruptedByAPauseEndsAfterTheResumption) {
+    struct Row {
+        const char* what;
+        bool continued;  // a paid continue's restart, else a heart recovery
+        float pauseAt;   // seconds after the fatal event or the continue
+    };
+    const Row rows[] = {
+        {"heart recovery, paused early", false, 0.5f},
+        {"heart recovery, paused between the big heart's end and the belt", false, 1.4f},
+        {"continue, paused before the big heart's end", true, 1.2f},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Boot();
+        rt().settings().SetInt("Star", 100);
+        Enter("Level_1", {.striker = true});
+        if (row.continued) {
+            LoseRun();
+            gm->Continue();
+            ASSERT_FALSE(gm->isGameOver);
+        } else {
+            gm->isAddHeart = true;
+            gm->ActivateHeart();
+        }
+        Advance(row.pauseAt);
+        rt().QueueFocusChange(false);
+        StepFrames(1);
+        ASSERT_TRUE(gm->isPaused);
+        Advance(2.0f);  // every step of the recovery or restart came due
+        EXPECT_FLOAT_EQ(gm->conveyorSpeed, 0.0f) << "the pending restart left the belt alone";
+        EXPECT_FALSE(Shown("Spawner"));
+        EXPECT_FALSE(Shown("KickButton"));
+        EXPECT_TRUE(Shown("PausePanel"));
+        EXPECT_FLOAT_EQ(AnimOf("Axe_0(Clone)")->speed, 0.0f);
+
+        gm->Pause();
+        Advance(1.1f);
+        EXPECT_FALSE(Shown("BigHeart"));
+        EXPECT_FALSE(gm->isHeartAnim);
+        EXPECT_FLOAT_EQ(AnimOf("Axe_0(Clone)")->speed, 1.0f) << "the tool is released";
+        EXPECT_TRUE(Shown("KickButton"));
+        EXPECT_TRUE(Shown("StarsInGame0"));
+        EXPECT_TRUE(Shown("Spawner"));
+        EXPECT_FLOAT_EQ(gm->conveyorSpeed, 2.0f);
+        gm->ActivateHeart();
+        EXPECT_TRUE(gm->isGameOver) << "the run is in play again";
+    }
+}
+
+TEST_F(Run, FatalEventsOutsidePlayAreRefusedAndRecorded) {
+    struct Row {
+        const char* state;
+    };
+    const Row rows[] = {{"paused"}, {"resuming"}, {"recovering"}, {"restarting"}, {"over"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.state);
+        Boot();
+        rt().settings().SetInt("Star", 100);
+        Enter();
+        const std::string state = row.state;
+        if (state == "paused" || state == "resuming") gm->Pause();
+        if (state == "resuming") gm->Pause();
+        if (state == "recovering") {
+            gm->isAddHeart = true;
+            gm->ActivateHeart();
+        }
+        if (state == "restarting" || state == "over") LoseRun();
+        if (state == "restarting") gm->Continue();
+        StepFrames(2);
+        const int before = RunRecord::Get().Count(FatalOutcome::Refused);
+        const bool wasOver = gm->isGameOver;
+        gm->isAddHeart = true;
+        gm->ActivateHeart();
+        EXPECT_EQ(gm->isGameOver, wasOver);
+        EXPECT_TRUE(gm->isAddHeart) << "no heart is spent";
+        ASSERT_EQ(RunRecord::Get().Count(FatalOutcome::Refused), before + 1);
+        EXPECT_EQ(RunRecord::Get().events().back().state, state);
+    }
+}
+
+TEST_F(Run, PauseHoldsTheToolAndThePhysicsAndResumingGivesBackTheToolsOwnSpeed) {
+    Enter("Level_1", {.striker = true});
+    Animator* tool = AnimOf("Axe_0(Clone)");
+    ASSERT_NE(tool, nullptr);
+    gm->Pause();
+    EXPECT_FLOAT_EQ(tool->speed, 0.0f);
+    EXPECT_TRUE(rt().physicsHeld());
+    EXPECT_FLOAT_EQ(rt().time.timeScale, 1.0f) << "the clock is left alone";
+    gm->Pause();
+    Advance(0.9f);
+    EXPECT_FLOAT_EQ(tool->speed, 0.0f) << "held through the grace";
+    EXPECT_TRUE(rt().physicsHeld());
+    Advance(0.2f);
+    EXPECT_FLOAT_EQ(tool->speed, 1.0f) << "released with the belt";
+    EXPECT_FALSE(rt().physicsHeld());
+
+    // A recovery freezes the tool 0.05 s after the fatal event: here inside the pause.
+    gm->isAddHeart = true;
+    gm->ActivateHeart();
+    rt().QueueFocusChange(false);
+    StepFrames(1);
+    ASSERT_TRUE(gm->isPaused);
+    Advance(0.2f);
+    gm->Pause();
+    Advance(1.03f);  // the grace is over, the recovery not yet (it ends 1.3 s after the event)
+    ASSERT_FALSE(gm->isPauseFlag);
+    EXPECT_FLOAT_EQ(tool->speed, 0.0f) << "the run's own freeze is what the grace's end gives back";
+    Advance(0.3f);
+    EXPECT_FLOAT_EQ(tool->speed, 1.0f) << "released by the end of the recovery";
+
+    // Leaving the scene paused leaves no hold behind.
+    gm->Pause();
+    ASSERT_TRUE(rt().physicsHeld());
+    LoadScene("Level_1");
+    EXPECT_FALSE(rt().physicsHeld());
 }
 
 // ---- the periodic advert ----------------------------------------------------------

@@ -283,11 +283,12 @@ TEST_F(Stars, StarArithmeticStopsAtTheThirtyTwoBitLimits) {
     st->MultiplyStar();
     EXPECT_EQ(TextOf("RunStarsText"), std::to_string(INT_MAX));
 
-    // A broken store with a balance at the bottom: charging stays at the bottom.
+    // A broken store with a balance at the bottom: the ledger opens it at 0, the continue
+    // is refused and nothing is charged.
     Enter(INT_MIN + 5);
     Lose();
-    st->MinusStars();
-    EXPECT_EQ(Balance(), INT_MIN);
+    EXPECT_FALSE(st->MinusStars());
+    EXPECT_EQ(Balance(), 0);
 }
 
 }  // namespace

@@ -9,7 +9,9 @@
 #include "platform/runtime.h"
 #include "run/GameManager.h"
 #include "run/LogCapture.h"
+#include "run/ScoreController.h"
 #include "run/TutorialController.h"
+#include "services/StoredKeys.h"
 
 namespace bs {
 namespace {
@@ -172,6 +174,51 @@ TEST_F(Tutorial, TheStoredMarkOrABestScoreDecidesAtTheStart) {
         EXPECT_EQ(log.RecentCount("отметка обучения 2 вне диапазона"), c.markAfter == 2 ? 1 : 0);
         Advance(2.5f);
         EXPECT_FLOAT_EQ(gm->conveyorSpeed, c.tutorial ? 0 : 1.5f) << "only the tutorial stops the belt";
+    }
+}
+
+// The real scene, where the score keeper migrates an old single best only when it
+// starts: the tutorial mark made while the scene is created must already see it.
+class TutorialInLevel1 : public test::RuntimeFixture {};
+
+TEST_F(TutorialInLevel1, AnOldBestScoreSkipsTheTutorialFromTheFirstStart) {
+    struct Case {
+        const char* why;
+        int oldBest;  // "best_score" + scene; -1 leaves it absent
+        int twoParts;  // "b_qar" + scene (with "b_qar_k" 0); -1 leaves both absent
+        bool tutorial;
+        int bestAfter;
+    } cases[] = {
+        {"an old best of 25, not yet migrated", 25, -1, false, 25},
+        {"an old best of 0", 0, -1, true, 0},
+        {"no best at all", -1, -1, true, 0},
+        {"the two parts exist: the old key is not read", 25, 0, true, 0},
+    };
+    const std::string scene = "Level_1";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Boot();
+        Settings& s = rt().settings();
+        for (const std::string& k : {keys::OldBestScore(scene), keys::BestScoreA(scene), keys::BestScoreB(scene),
+                                     keys::Tutorial(scene)})
+            s.DeleteKey(k);
+        if (c.oldBest >= 0) s.SetInt(keys::OldBestScore(scene), c.oldBest);
+        if (c.twoParts >= 0) {
+            s.SetInt(keys::BestScoreA(scene), c.twoParts);
+            s.SetInt(keys::BestScoreB(scene), 0);
+        }
+        rt().BeginConstruction();
+        BuildPersistentServices(rt());
+        rt().EndConstruction();
+        LoadScene(scene);
+        StepFrames(2);
+        auto* tutorial = rt().FindObjectOfType<TutorialController>();
+        ASSERT_TRUE(tutorial);
+        EXPECT_EQ(tutorial->IsTutorialRunning(), c.tutorial);
+        EXPECT_EQ(s.GetInt(keys::Tutorial(scene)), c.tutorial ? 0 : 1);
+        EXPECT_EQ(s.GetInt(keys::BestScoreA(scene)) + s.GetInt(keys::BestScoreB(scene)), c.bestAfter);
+        ASSERT_TRUE(ScoreController::Instance);
+        EXPECT_EQ(ScoreController::Instance->BestScore(), c.bestAfter);
     }
 }
 

@@ -15,8 +15,10 @@
 #include "ads/My_GoogleAnalytics.h"
 #include "backend/local/KeychainLocal.h"
 #include "backend/local/SavedGamesLocal.h"
+#include "menu/CurrentStorePanel.h"
 #include "run/LogCapture.h"
 #include "services/QRT_iCloudSaved.h"
+#include "services/StarBank.h"
 #include "services/StarRecord.h"
 #include "services/StoredKeys.h"
 #include "services/Vela_SavedGame.h"
@@ -361,18 +363,73 @@ TEST_F(CloudSaveTest, KeychainFlagsBecomeTheUnionOfBothSides) {
     EXPECT_EQ(KeychainValue(neither), "");
 }
 
-TEST_F(CloudSaveTest, MirrorCoversEveryModesIslandsAndTools) {
+// The keychain's key set is a stored format: exactly these keys, in this order, and
+// every tool a store page sells is among them.
+TEST_F(CloudSaveTest, MirrorCoversExactlyTheIslandsAndTheToolsTheStoresSell) {
     Launch();
-    auto mirrored = QRT_iCloudSaved::Instance->MirroredKeys();
-    std::set<std::string> set(mirrored.begin(), mirrored.end());
-    EXPECT_EQ(set.size(), mirrored.size());
+    const std::vector<std::string> mirrored = QRT_iCloudSaved::Instance->MirroredKeys();
+    std::vector<std::string> expected;
+    for (int m = 0; m < 7; ++m) expected.push_back("protective_skill_NewLevels_" + std::to_string(m));
+    for (int m = 0; m < 7; ++m) expected.push_back("Level" + std::to_string(m));
     const int tools[] = {11, 11, 10, 10, 11, 6, 6};
+    for (int m = 0; m < 7; ++m)
+        for (int i = 0; i < tools[m]; ++i)
+            expected.push_back("protective_skill_Level_" + std::to_string(m + 1) + "_" + std::to_string(i));
+    EXPECT_EQ(mirrored, expected);
+
+    const std::set<std::string> set(mirrored.begin(), mirrored.end());
     for (int m = 0; m < kModeCount; ++m) {
-        EXPECT_TRUE(set.count(keys::Owned("NewLevels", m))) << m;
-        EXPECT_TRUE(set.count(keys::IslandBought(m))) << m;
-        EXPECT_TRUE(set.count(keys::Owned(SceneForMode(m), tools[m] - 1))) << m;
-        EXPECT_FALSE(set.count(keys::Owned(SceneForMode(m), tools[m]))) << m;
+        SCOPED_TRACE("store page " + std::to_string(m));
+        GameObject* page = rt().Instantiate("Shops/shop_" + std::to_string(m));
+        ASSERT_TRUE(page);
+        auto* store = page->GetComponent<CurrentStorePanel>();
+        ASSERT_TRUE(store);
+        EXPECT_EQ(static_cast<int>(store->buyToolButton.size()), tools[m]);
+        for (size_t i = 0; i < store->buyToolButton.size(); ++i)
+            EXPECT_TRUE(set.count(keys::Owned(store->nameOfLevelForWhichTheElement, static_cast<int>(i)))) << i;
     }
+}
+
+// Stars restored from one copy reach the other in the same launch.
+TEST_F(CloudSaveTest, RestoredStarsReachTheOtherCopyAtOnce) {
+    // From the keychain: the saved game is written with the restored total.
+    h.keychain->Set("countCoins", "80");
+    Launch();
+    EXPECT_EQ(prefs().GetInt(keys::kStar), 80);
+    EXPECT_EQ(CloudTotal(), 80.0f);
+    EXPECT_EQ(prefs().GetFloat(keys::kBufLocalSavedCoins), 0.0f);
+    EXPECT_EQ(StarBank::Get().restored, 80);
+    EXPECT_TRUE(StarBank::Balanced(rt()));
+
+    // From the saved game: the keychain is raised with it.
+    vela().Buy_CoinsStored(30.0f);
+    StepFrames(5);
+    ASSERT_EQ(CloudTotal(), 110.0f);
+    rt().Shutdown();
+    h = {};
+    fs::remove(dataDir + "/settings.db");
+    fs::remove(dataDir + "/keychain");
+    Boot();
+    Launch();
+    EXPECT_EQ(prefs().GetInt(keys::kStar), 110);
+    EXPECT_EQ(KeychainValue("countCoins"), "110");
+    EXPECT_EQ(StarBank::Get().restored, 110);
+    EXPECT_TRUE(StarBank::Balanced(rt()));
+
+    // A failed write keeps the restored total pending for the next launch.
+    rt().Shutdown();
+    h = {};
+    fs::remove(dataDir + "/settings.db");
+    Boot();
+    fs::remove_all(h.savedGames->folder());
+    h.savedGames->write.fail = true;
+    Launch();
+    EXPECT_EQ(prefs().GetInt(keys::kStar), 110);
+    EXPECT_FALSE(CloudTotal());
+    EXPECT_EQ(prefs().GetFloat(keys::kBufLocalSavedCoins), 110.0f);
+    Relaunch();
+    EXPECT_EQ(CloudTotal(), 110.0f);
+    EXPECT_EQ(prefs().GetInt(keys::kStar), 110);
 }
 
 TEST_F(CloudSaveTest, KeychainTotalIsMergedAndKeptUp) {
@@ -392,6 +449,7 @@ TEST_F(CloudSaveTest, KeychainTotalIsMergedAndKeptUp) {
         SCOPED_TRACE(c.keychain);
         Boot();
         fs::remove(dataDir + "/keychain");
+        fs::remove_all(h.savedGames->folder());
         Boot();
         if (*c.keychain) h.keychain->Set("countCoins", c.keychain);
         prefs().SetFloat(keys::kLocalSavedCoins, c.local);

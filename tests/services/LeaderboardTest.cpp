@@ -22,6 +22,7 @@ constexpr char kRefused1[] = "---- 1 -- LeaderBord ------> “unsuccessful”";
 constexpr char kReported[] = "------ Загрузка данных на LiderBoard прошла удачно -----";
 constexpr char kSignedIn2[] = "---- 2 -- LeaderBord ------> succes";
 constexpr char kRefused2[] = "---- 2 -- LeaderBord ------> “unsuccessful”";
+constexpr char kReportRefused2[] = "---- 2 -- LeaderBord ------> отправка счёта 57 в \"LeaderBoard_Break_Stones\" отклонена";
 
 class Leaderboards : public test::RuntimeFixture {
 protected:
@@ -100,22 +101,28 @@ TEST_F(Leaderboards, APostSignsInFirstWhenNeededAndARefusalReportsNothing) {
         const char* what;
         bool signedInBefore;
         bool signInFails;
+        bool reportFails;
         std::optional<int64_t> stored;
         std::vector<const char*> lines;
         bool loginAfter;
     };
     const Case cases[] = {
-        {"signed in at once", true, false, 57, {kReported}, true},
-        {"signed out", false, false, 57, {kSignedIn2}, true},
-        {"sign-in refused", false, true, std::nullopt, {kRefused2}, false},
+        {"signed in at once", true, false, false, 57, {kReported}, true},
+        {"signed out", false, false, false, 57, {kSignedIn2}, true},
+        {"sign-in refused", false, true, false, std::nullopt, {kRefused2}, false},
+        // Signed in by the post, then the report itself refused: logged as refused.
+        {"report refused after the sign-in", false, false, true, std::nullopt, {kReportRefused2}, true},
+        // Signed in before: a refused report stays silent.
+        {"report refused while signed in", true, false, true, std::nullopt, {}, true},
     };
-    const char* all[] = {kReported, kSignedIn2, kRefused2};
+    const char* all[] = {kReported, kSignedIn2, kRefused2, kReportRefused2};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Boot();
         std::filesystem::remove(dataDir + "/leaderboards.db");
         Boot();
         h.gameServices->signIn.fail = c.signInFails;
+        h.gameServices->report.fail = c.reportFails;
         Enter(false);
         if (c.signedInBefore) {
             qrt->AuthenticateUser();

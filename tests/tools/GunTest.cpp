@@ -11,6 +11,7 @@
 #include "platform/physics.h"
 #include "run/GameManager.h"
 #include "run/LogCapture.h"
+#include "run/RunRecord.h"
 #include "run/ScoreController.h"
 #include "run/StarController.h"
 #include "services/StoredKeys.h"
@@ -142,6 +143,31 @@ TEST_F(Gun, HoldingTheButtonFiresOneVolleyPerFiringClipUntilReleased) {
     EXPECT_EQ(ToolController::toolAnim->currentStateName(), "Idle");
 }
 
+// However fast the belt runs, a held trigger leaves no gap a target can ride through:
+// the firing keeps pace with the belt.
+TEST_F(Gun, AHeldTriggerBreaksEveryCanThatRidesThroughTheLineAtAnyBeltSpeed) {
+    for (float speed : {2.0f, 4.0f, 7.0f}) {
+        SCOPED_TRACE(speed);
+        std::vector<GameObject*> cans;
+        for (int i = 0; i < 6; ++i) {
+            // Upstream of the line, spaced so that each crosses it at a different phase
+            // of the firing.
+            GameObject* can = Place("Items/Level_7/Can_1");
+            ASSERT_TRUE(can);
+            can->transform().SetPosition({0, 1.6f, Aim().z - 1.5f - 0.37f * static_cast<float>(i)});
+            cans.push_back(can);
+        }
+        Settle();  // they land on the still belt and ride it from now on
+        gm->conveyorSpeed = speed;
+        HoldTrigger();
+        Advance(5.0f / speed);
+        LetGo();
+        gm->conveyorSpeed = 0;
+        for (size_t i = 0; i < cans.size(); ++i) EXPECT_TRUE(Smashed(cans[i])) << "can " << i;
+        Advance(2.5f);  // the broken cans go
+    }
+}
+
 TEST_F(Gun, ABulletThroughTwoItemsBreaksBoth) {
     GameObject* nearCan = Place("Items/Level_7/Can_1", 0.45f);
     GameObject* farCan = Place("Items/Level_7/Watermalon", -0.45f);
@@ -179,6 +205,9 @@ TEST_F(Gun, ABulletOnDynamiteIsTheFatalEventAndStillScores) {
         EXPECT_EQ(ScoreController::Instance->RunScore(), 1);
         EXPECT_EQ(StarController::Instance->starValueInSession, 1);
         EXPECT_EQ(CountFrom(Heard(), "explosionSound"), 1);
+        EXPECT_EQ(RunRecord::Get().Count(LossCause::ShotDynamite,
+                                         row.heartHeld ? FatalOutcome::HeartSpent : FatalOutcome::RunLost),
+                  1);
     }
 }
 
@@ -261,7 +290,7 @@ TEST_F(Gun, TheGunFiresAgainAfterASpentHeartAndAfterAContinue) {
 
     gm->ActivateHeart();
     Advance(1.5f);
-    StarController::Instance->allStarValue = 1000;
+    rt().settings().SetInt("Star", 1000);
     gm->Continue();
     ASSERT_FALSE(gm->isGameOver);
     Advance(2.0f);

@@ -8,6 +8,7 @@
 #include "content/Content.h"
 #include "platform/physics.h"
 #include "run/GameManager.h"
+#include "run/RunRecord.h"
 #include "run/ScoreController.h"
 #include "run/StarController.h"
 #include "run/TimeController.h"
@@ -180,6 +181,10 @@ TEST_F(Saw, PressingOverTheBareLogIsAMissThatSpendsTheHeartOnce) {
         EXPECT_EQ(gm->isGameOver, !heart);
         EXPECT_EQ(Score(), 0);
         EXPECT_EQ(Pieces(), 0);
+        EXPECT_EQ(RunRecord::Get().Count(LossCause::SawOnBareLog,
+                                         heart ? FatalOutcome::HeartSpent : FatalOutcome::RunLost),
+                  1);
+        EXPECT_EQ(RunRecord::Get().events().size(), 1u);
     }
 }
 
@@ -225,6 +230,7 @@ TEST_F(Saw, ADynamiteRingExplodesWheneverThePressMeetsIt) {
         EXPECT_TRUE(HeardClip(Heard(), "explosionSound"));
         EXPECT_TRUE(gm->isGameOver);
         EXPECT_EQ(Pieces(), 0);
+        EXPECT_EQ(RunRecord::Get().Count(LossCause::SawOnDynamite, FatalOutcome::RunLost), 1);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "platform/physics.h"
 #include "platform/render.h"
 #include "run/GameManager.h"
+#include "run/RunRecord.h"
 #include "run/ScoreController.h"
 #include "run/StarController.h"
 #include "run/TimeController.h"
@@ -228,8 +229,10 @@ TEST_F(Sneaker, AStampOnEmptyBeltSpendsTheHeartAndTheRunGoesOn) {
     TapAt({0.2f, 1.0f, -2.0f});
     Advance(kOutAndStamp);
     EXPECT_TRUE(gm->isGameOver);
+    EXPECT_EQ(RunRecord::Get().Count(LossCause::StampOnNothing, FatalOutcome::HeartSpent), 1);
+    EXPECT_EQ(RunRecord::Get().Count(LossCause::StampOnNothing, FatalOutcome::RunLost), 1);
     Advance(1.5f);
-    StarController::Instance->allStarValue = 1000;
+    rt().settings().SetInt("Star", 1000);
     gm->Continue();
     StepFrames(1);
     EXPECT_FALSE(rt().Find("BesideFx"));

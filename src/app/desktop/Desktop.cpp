@@ -183,7 +183,7 @@ bool DesktopApp::OpenWindow() {
     if (!window_) return false;
     renderer_ = std::make_unique<RendererGl>();
     if (!renderer_->Init()) {
-        Log("beltsmash: the renderer cannot draw with this OpenGL");
+        Report("beltsmash: the renderer cannot draw with this OpenGL");
         return false;
     }
     // Offscreen nobody watches: frames are drawn only for screenshots and measurements.
@@ -226,10 +226,10 @@ bool DesktopApp::Screenshot(const std::string& path) {
     int w = window_->drawableWidth(), hgt = window_->drawableHeight();
     renderer_->Draw(rt, w, hgt);
     if (!renderer_->SaveScreenshot(path, w, hgt)) {
-        Log("beltsmash: screenshot " + path + " was not written");
+        Report("beltsmash: screenshot " + path + " was not written");
         return false;
     }
-    Log("beltsmash: screenshot " + path);
+    Report("beltsmash: screenshot " + path);
     return true;
 }
 
@@ -405,7 +405,7 @@ int DesktopApp::Run(std::istream& in) {
     std::error_code ec;
     std::filesystem::create_directories(o_.dataDir, ec);
     if (ec || !std::filesystem::is_directory(o_.dataDir, ec)) {
-        Log("beltsmash: --data-dir: cannot create the folder \"" + o_.dataDir + "\"" +
+        Report("beltsmash: --data-dir: cannot create the folder \"" + o_.dataDir + "\"" +
             (ec ? ": " + ec.message() : std::string()));
         return kExitUsage;
     }
@@ -488,7 +488,7 @@ ScreenshotHook MakeOffscreenScreenshotHook() {
         std::error_code ec;
         if (!folder.empty()) std::filesystem::create_directories(folder, ec);
         if (ec || (!folder.empty() && !std::filesystem::is_directory(folder, ec))) {
-            Log("beltsmash: screenshot: cannot make the folder " + folder.string() + (ec ? ": " + ec.message() : ""));
+            Report("beltsmash: screenshot: cannot make the folder " + folder.string() + (ec ? ": " + ec.message() : ""));
             return false;
         }
         if (!state->renderer) {
@@ -498,7 +498,7 @@ ScreenshotHook MakeOffscreenScreenshotHook() {
             state->window = WindowSdl::Open(wo);
             auto renderer = std::make_unique<RendererGl>();
             if (!state->window || !renderer->Init()) {
-                Log("beltsmash: no offscreen OpenGL for screenshots; every screenshot of this run fails");
+                Report("beltsmash: no offscreen OpenGL for screenshots; every screenshot of this run fails");
                 state->failed = true;
                 state->window.reset();
                 return false;
