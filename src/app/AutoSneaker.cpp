@@ -19,8 +19,10 @@ namespace bs {
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
-// Frames from the tap's frame to the stamp when the sneaker's clip shows none.
-constexpr int kDefaultStampFrames = 9;
+// Frames from the sole's slap starting to the stamp when the sneaker's clip shows none.
+constexpr int kDefaultSlapFrames = 3;
+// Frames of belt motion looked ahead: longer than any flight out and slap.
+constexpr int kForecastFrames = 120;
 // The stamp reaches the belt only between these z: the far end may have no belt under
 // it, and a cockroach past the near limit is already in the game-over zone.
 constexpr float kFarLimit = -5.6f;
@@ -34,10 +36,7 @@ constexpr float kTapAreaTop = 1600.0f / 1920.0f;  // of the screen height; the s
 constexpr float kSoleHeight = 1.2f;
 constexpr float kSoleLeft = 0.55f;
 constexpr float kSoleRight = 0.8f;
-// The flight: 10 units a second, 12 to the near right of the belt, a pause of 0.1 s at
-// the target, and the same speed back.
-constexpr float kFlySpeed = 10.0f;
-constexpr float kNearRightFlySpeed = 12.0f;
+// The flight there and back at the sneaker's speeds, with a pause of 0.1 s at the target.
 constexpr int kPauseFrames = 8;  // the pause at the target and the frame the tap area shows again
 // Kept off the very edge of a runner's body, for what the picture rounds.
 constexpr float kEdge = 0.02f;
@@ -125,16 +124,17 @@ public:
         rest_ = sneaker->transform().position();
 
         // The tap reaches the sneaker in the coming frame, which aims after its physics and
-        // enters the stamp; the stamp keyframe fires `stampFrames_` frames later, after
-        // that frame's physics. Runners keep their share of the belt's pace.
-        stampFrames_ = FramesToKeyframe(*anim, "SneakerTap").value_or(kDefaultStampFrames);
-        const std::vector<BeltWatch::Frame> coming = belt.Forecast(rt, stampFrames_ + 1);
+        // sets off; the sole slaps down in the frame the sneaker arrives, and the stamp
+        // keyframe fires `slapFrames_` frames later, after that frame's physics. Runners
+        // keep their share of the belt's pace.
+        slapFrames_ = FramesToKeyframe(*anim, "SneakerTap").value_or(kDefaultSlapFrames);
+        const std::vector<BeltWatch::Frame> coming = belt.Forecast(rt, kForecastFrames);
         if (coming.empty()) return {};
         beltSpeed_ = 0;
         aimTravel_ = coming.front().travel;
-        stampTravel_ = 0;
+        travel_.assign(1, 0.0f);
         for (const BeltWatch::Frame& f : coming) {
-            stampTravel_ += f.travel;
+            travel_.push_back(travel_.back() + f.travel);
             if (beltSpeed_ <= 0 && f.steps > 0) beltSpeed_ = f.travel / (static_cast<float>(f.steps) * rt.time.fixedDeltaTime);
         }
         if (beltSpeed_ <= 0) return {};
@@ -155,7 +155,7 @@ public:
         const Vector2 size = rt.ui().screenSize();
         std::vector<Candidate> candidates;
         for (const Runner& r : runners_) {
-            Vector3 at = r.bounds.center + Vector3{0, 0, Travel(r, stampTravel_)};
+            const Vector3 at = Meeting(r);
             if (at.z < kFarLimit || at.z > kNearLimit) continue;
             // Cockroaches coming at the player first, the nearest most; the rest after.
             candidates.push_back({&r, at, r.threat ? 10.0f + at.z : -std::fabs(at.z - 1.0f)});
@@ -188,13 +188,41 @@ private:
     float Travel(const Runner& r, float beltTravel) const { return r.velocity / beltSpeed_ * beltTravel; }
     float Seconds(int frames) const { return static_cast<float>(frames) * kFrame; }
 
-    // The flight there, the pause and the flight back, in seconds.
-    float RoundTrip(Vector3 target) const {
+    // Frames of the flight out to `target`, the frame of arrival the last.
+    int LegFrames(Vector3 target) const {
         const Vector3 to{target.x, kSoleHeight, target.z};
-        const float speed = target.x >= 0.5f && target.z >= 1.5f ? kNearRightFlySpeed : kFlySpeed;
-        const int legFrames = static_cast<int>(std::ceil((to - rest_).Length() / (speed * kFrame)));
-        return Seconds(2 * legFrames + kPauseFrames);
+        const float speed = SneakerMoveController::FlightSpeed(target);
+        return std::max(1, static_cast<int>(std::ceil((to - rest_).Length() / (speed * kFrame))));
     }
+    // The frame (the tap's being 0) whose physics the stamp on `target` follows.
+    int StampFrame(Vector3 target) const { return LegFrames(target) - 1 + slapFrames_; }
+    // How far the belt travels until the stamp on `target`.
+    float StampTravel(Vector3 target) const {
+        const size_t n = std::min(static_cast<size_t>(StampFrame(target) + 1), travel_.size() - 1);
+        return travel_[n];
+    }
+
+    // Where `r` will be at a stamp made on it there: the flight shortens as a runner
+    // comes nearer, so the first stamp frame whose own stamp lands no later is the one.
+    Vector3 Meeting(const Runner& r) const {
+        auto at = [&](int frame) {
+            const size_t n = std::min(static_cast<size_t>(frame + 1), travel_.size() - 1);
+            return r.bounds.center + Vector3{0, 0, Travel(r, travel_[n])};
+        };
+        int lo = slapFrames_, hi = static_cast<int>(travel_.size()) - 2;
+        if (StampFrame(at(hi)) > hi) return at(hi);
+        while (lo < hi) {
+            const int mid = (lo + hi) / 2;
+            if (StampFrame(at(mid)) <= mid)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        return at(lo);
+    }
+
+    // The flight there, the pause and the flight back, in seconds.
+    float RoundTrip(Vector3 target) const { return Seconds(2 * LegFrames(target) + kPauseFrames); }
 
     // A stamp worth making: it lands on a runner, and the sneaker is back in time for every
     // cockroach coming at the player.
@@ -202,7 +230,8 @@ private:
         std::vector<const Runner*> crushed;
         Vector3 farthest;
         if (!StampLands(rt, ray, crushed, farthest)) return false;
-        const float busy = RoundTrip(farthest) + Seconds(stampFrames_ + 1);
+        // The stamp falls within the trip: the sole slaps down inside the pause.
+        const float busy = RoundTrip(farthest) + Seconds(1);
         for (const Runner& r : runners_) {
             if (!r.threat || std::find(crushed.begin(), crushed.end(), &r) != crushed.end()) continue;
             if (r.bounds.center.z + r.velocity * busy > kNearLimit) return false;
@@ -244,7 +273,7 @@ private:
                 longest = trip;
                 farthest = target;
             }
-            std::vector<const Runner*> crossed = Crossed(target, stampTravel_);
+            std::vector<const Runner*> crossed = Crossed(target, StampTravel(target));
             if (crossed.empty()) return false;
             if (first) {
                 crushed = crossed;
@@ -275,10 +304,10 @@ private:
     }
 
     Vector3 rest_;
-    int stampFrames_ = kDefaultStampFrames;
-    float beltSpeed_ = 0;    // units a second
-    float aimTravel_ = 0;    // how far the belt travels before the aim
-    float stampTravel_ = 0;  // and before the stamp
+    int slapFrames_ = kDefaultSlapFrames;
+    float beltSpeed_ = 0;         // units a second
+    float aimTravel_ = 0;         // how far the belt travels before the aim
+    std::vector<float> travel_;   // and before the end of each coming frame: [n] after n frames
     float freshTime_ = 0;
     std::vector<Runner> runners_;
 };

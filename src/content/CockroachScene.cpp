@@ -194,26 +194,40 @@ void RegisterRunnerTemplates(Runtime& rt) {
 
 // ---- the sneaker -----------------------------------------------------------------------
 
-// The stamp plays while "IsKick" is set: the sole rises and slaps down, and the slap is
-// the SneakerTap. It always plays out, and only once however long the flight lasts.
+// The sole lifts as the sneaker sets off ("IsKick" set) and stays up for the flight; the
+// sneaker's arrival clears "IsKick", and the sole slaps down onto the target, its
+// SneakerTap at the moment it lands. However long the flight, nothing is stamped before
+// the shoe is down.
+constexpr float kLiftTime = 0.09f;
+constexpr float kSlapTime = 0.05f;  // inside the sneaker's pause at the target
+constexpr float kLift = 0.35f;
+constexpr float kTilt = -16.0f;
+
 AnimatorControllerPtr StampMachine() {
     static AnimatorControllerPtr machine = [] {
         auto c = std::make_shared<AnimatorController>();
         c->name = "SneakerStamp";
         c->parameters.push_back({"IsKick", AnimatorParameter::Type::Bool, 0});
-        auto rest = Clip("Rest", 1.0f, {Track(AnimatedProperty::LocalPositionY, {{0, 0}}, "Pivot"),
-                                        Track(AnimatedProperty::LocalEulerZ, {{0, 0}}, "Pivot")});
-        auto stamp = Clip("Stamp", 0.3f,
-                          {Track(AnimatedProperty::LocalPositionY, {{0, 0}, {0.09f, 0.35f}, {0.14f, 0}, {0.3f, 0}}, "Pivot"),
-                           Track(AnimatedProperty::LocalEulerZ, {{0, 0}, {0.09f, -16}, {0.14f, 0}, {0.3f, 0}}, "Pivot")},
-                          {{0.14f, "SneakerTap", ""}});
-        c->states = {{"Idle", rest, 1}, {"Stamp", stamp, 1}, {"Hold", rest, 1}};
+        auto pose = [](const char* name, float length, std::vector<Keyframe> y, std::vector<Keyframe> tilt,
+                       std::vector<AnimationEvent> events = {}) {
+            return Clip(name, length,
+                        {Track(AnimatedProperty::LocalPositionY, std::move(y), "Pivot"),
+                         Track(AnimatedProperty::LocalEulerZ, std::move(tilt), "Pivot")},
+                        std::move(events));
+        };
+        auto rest = pose("Rest", 1.0f, {{0, 0}}, {{0, 0}});
+        auto lift = pose("Lift", kLiftTime, {{0, 0}, {kLiftTime, kLift}}, {{0, 0}, {kLiftTime, kTilt}});
+        auto raised = pose("Raised", 1.0f, {{0, kLift}}, {{0, kTilt}});
+        auto slap = pose("Stamp", 0.2f, {{0, kLift}, {kSlapTime, 0}, {0.2f, 0}}, {{0, kTilt}, {kSlapTime, 0}, {0.2f, 0}},
+                         {{kSlapTime, "SneakerTap", ""}});
+        c->states = {{"Idle", rest, 1}, {"Lift", lift, 1}, {"Raised", raised, 1}, {"Stamp", slap, 1}};
         c->defaultState = "Idle";
         using M = AnimatorCondition::Mode;
-        c->transitions = {{"Idle", "Stamp", {{"IsKick", M::If, 0}}, false, 1},
-                          {"Stamp", "Idle", {{"IsKick", M::IfNot, 0}}, true, 1},
-                          {"Stamp", "Hold", {{"IsKick", M::If, 0}}, true, 1},
-                          {"Hold", "Idle", {{"IsKick", M::IfNot, 0}}, false, 1}};
+        c->transitions = {{"Idle", "Lift", {{"IsKick", M::If, 0}}, false, 1},
+                          {"Lift", "Stamp", {{"IsKick", M::IfNot, 0}}, false, 1},
+                          {"Lift", "Raised", {}, true, 1},
+                          {"Raised", "Stamp", {{"IsKick", M::IfNot, 0}}, false, 1},
+                          {"Stamp", "Idle", {}, true, 1}};
         return c;
     }();
     return machine;

@@ -11,9 +11,6 @@ namespace bs {
 namespace {
 
 constexpr float kAimDistance = 1000.0f;
-constexpr float kStampHeight = 1.2f;
-constexpr float kSpeed = 10.0f;
-constexpr float kNearRightSpeed = 12.0f;
 constexpr float kReturnDelay = 0.1f;
 
 void SetKick(bool value) {
@@ -70,7 +67,7 @@ void SneakerMoveController::SetTargetPosition() {
 }
 
 void SneakerMoveController::Move() {
-    moveSpeed = targetPosition.x >= 0.5f && targetPosition.z >= 1.5f ? kNearRightSpeed : kSpeed;
+    moveSpeed = FlightSpeed(targetPosition);
     const Vector3 dest{targetPosition.x, kStampHeight, targetPosition.z};
     Vector3 p = StepTowards(transform().position(), dest, moveSpeed * runtime().time.deltaTime);
     transform().SetPosition(p);

@@ -28,6 +28,10 @@ bool HeardFrom(const std::vector<std::string>& heard, const std::string& family)
     return std::any_of(heard.begin(), heard.end(), [&](const std::string& clip) { return clip.rfind(family, 0) == 0; });
 }
 
+// From a tap to the stamp on the middle of the belt: the flight out (about 4 units at 10
+// a second) and the slap once the shoe is there.
+constexpr float kOutAndStamp = 0.6f;
+
 class Sneaker : public test::RuntimeFixture {
 protected:
     // The real scene with the application-wide services; the spawner is switched off so
@@ -131,7 +135,7 @@ TEST_F(Sneaker, AStampOnEachRunnerKindPaysItsReward) {
         Heard();
         TapAt(Top(runner));
         EXPECT_FALSE(gm->kickButton->activeSelf()) << "the tap area hides while the sneaker is away";
-        Advance(0.3f);
+        Advance(kOutAndStamp);
         EXPECT_EQ(Score(), 1);
         EXPECT_EQ(Stars(), row.stars);
         EXPECT_EQ(TimeController::Instance->isSlowMo, row.slowMo);
@@ -147,6 +151,35 @@ TEST_F(Sneaker, AStampOnEachRunnerKindPaysItsReward) {
     }
 }
 
+// However long the flight, the runner is squashed only once the shoe has landed on it:
+// the sole comes down on arrival and the stamp is the moment it touches.
+TEST_F(Sneaker, NothingIsSquashedBeforeTheShoeLands) {
+    for (float z : {1.0f, -1.5f, -4.5f}) {
+        SCOPED_TRACE(z);
+        Boot();
+        Enter();
+        gm->conveyorSpeed = 0;
+        GameObject* runner = Runner("Runners/Cockroach", {0.2f, 1.02f, z});
+        StepFrames(5);
+        TapAt(Top(runner));
+        const Transform* sole = move->transform().Find("Sneaker_0(Clone)/Pivot");
+        ASSERT_NE(sole, nullptr);
+        bool squashed = false;
+        for (int frame = 0; frame < 90 && !squashed; ++frame) {
+            StepFrames(1);
+            squashed = Squashed(runner);
+            if (!squashed) continue;
+            const Vector3 at = move->transform().position();
+            EXPECT_NEAR(at.x, move->targetPosition.x, 1e-3f) << "the shoe is over the runner";
+            EXPECT_NEAR(at.z, move->targetPosition.z, 1e-3f);
+            EXPECT_NEAR(at.y, 1.2f, 1e-3f) << "at the stamp height";
+            EXPECT_NEAR(sole->localPosition.y, 0.0f, 1e-3f) << "with the sole down";
+        }
+        EXPECT_TRUE(squashed);
+        EXPECT_EQ(Score(), 1);
+    }
+}
+
 TEST_F(Sneaker, OneStampCrushesBothCockroachesUnderTheSole) {
     Enter();
     gm->conveyorSpeed = 0;
@@ -156,7 +189,7 @@ TEST_F(Sneaker, OneStampCrushesBothCockroachesUnderTheSole) {
     GameObject* apart = Runner("Runners/Cockroach", {0.0f, 1.02f, -2.5f});
     StepFrames(5);
     TapAt(Top(left));
-    Advance(0.3f);
+    Advance(kOutAndStamp);
     EXPECT_EQ(Score(), 2);
     EXPECT_EQ(Stars(), 2);
     EXPECT_TRUE(Squashed(left));
@@ -176,7 +209,7 @@ TEST_F(Sneaker, AStampOnEmptyBeltSpendsTheHeartAndTheRunGoesOn) {
     gm->heart->SetActive(true);
     Heard();
     TapAt({0.2f, 1.0f, -2.0f});
-    Advance(0.3f);
+    Advance(kOutAndStamp);
     EXPECT_FALSE(gm->isAddHeart);
     EXPECT_TRUE(gm->isHeartAnim);
     EXPECT_FALSE(gm->isGameOver);
@@ -194,7 +227,7 @@ TEST_F(Sneaker, AStampOnEmptyBeltSpendsTheHeartAndTheRunGoesOn) {
 
     // Without a heart the same miss ends the run; a paid continue clears the mark.
     TapAt({0.2f, 1.0f, -2.0f});
-    Advance(0.3f);
+    Advance(kOutAndStamp);
     EXPECT_TRUE(gm->isGameOver);
     EXPECT_EQ(RunRecord::Get().Count(LossCause::StampOnNothing, FatalOutcome::HeartSpent), 1);
     EXPECT_EQ(RunRecord::Get().Count(LossCause::StampOnNothing, FatalOutcome::RunLost), 1);
