@@ -312,4 +312,46 @@ void ParticleSystem::Fields(FieldVisitor& v) {
     v.Field("playedTime", playedTime());
 }
 
+ViewEffects* ViewEffects::On(Runtime& rt) {
+    Camera* camera = Camera::main(rt);
+    if (!camera) return nullptr;
+    auto* fx = camera->gameObject().GetComponent<ViewEffects>();
+    return fx ? fx : camera->gameObject().AddComponent<ViewEffects>();
+}
+
+void ViewEffects::Shake(Runtime& rt, float amplitude, float seconds) {
+    ViewEffects* fx = On(rt);
+    if (!fx || seconds <= 0) return;
+    const float left = fx->ShakeOffset() == Vector3{} ? 0.0f : fx->amplitude_;
+    fx->amplitude_ = std::max(amplitude, left);
+    fx->shakeSeconds_ = seconds;
+    fx->shakeAt_ = rt.unscaledTimeExact();
+}
+
+void ViewEffects::Flash(Runtime& rt, Color color, float seconds) {
+    ViewEffects* fx = On(rt);
+    if (!fx || seconds <= 0) return;
+    fx->flash_ = color;
+    fx->flashSeconds_ = seconds;
+    fx->flashAt_ = rt.unscaledTimeExact();
+}
+
+Vector3 ViewEffects::ShakeOffset() const {
+    if (shakeAt_ < 0) return {};
+    const double t = runtime().unscaledTimeExact() - shakeAt_;
+    if (t < 0 || t >= shakeSeconds_) return {};
+    const float fade = 1.0f - static_cast<float>(t) / shakeSeconds_;
+    const float a = amplitude_ * fade * fade;
+    // Two incommensurate wobbles: a shake, not a circle.
+    return {a * std::sin(static_cast<float>(t) * 71.0f), a * std::sin(static_cast<float>(t) * 53.0f + 1.3f), 0};
+}
+
+Color ViewEffects::FlashColor() const {
+    if (flashAt_ < 0) return {flash_.r, flash_.g, flash_.b, 0};
+    const double t = runtime().unscaledTimeExact() - flashAt_;
+    Color c = flash_;
+    c.a = (t < 0 || t >= flashSeconds_) ? 0.0f : flash_.a * (1.0f - static_cast<float>(t) / flashSeconds_);
+    return c;
+}
+
 }  // namespace bs

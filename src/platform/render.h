@@ -127,6 +127,13 @@ public:
     int count = 20;
     float speed = 3;
     float size = 0.1f;
+    // The look of the burst (drawing only: no rule reads these).
+    enum class Shape { Square, Chip, Spark, Shard, Dust, Star };
+    Shape shape = Shape::Square;
+    Color color2{1, 1, 1, 0};  // a second colour each particle mixes in by chance; unused while alpha is 0
+    float gravity = 9.8f;      // downward, units a second squared
+    float spread = 1;          // 1 the upper half-sphere, 0 a jet along the object's up axis
+    float sizeEnd = 0.5f;      // the size at the end of the burst, a share of `size`
     void Play();
     void Stop();
     bool isPlaying() const;
@@ -137,6 +144,28 @@ public:
 private:
     double startedAt_ = -1;
     bool playing_ = false;
+};
+
+// Drawing-only effects of a moment: a shake of the drawn view and a flash over the
+// screen. The renderer applies them; the camera object, physics and rules never see
+// them. Timed in unscaled time, so slow motion does not stretch them.
+class ViewEffects : public Component {
+public:
+    // Starts (or strengthens) a shake: `amplitude` in world units, fading over `seconds`.
+    static void Shake(Runtime& rt, float amplitude, float seconds);
+    // A full-screen flash of `color` (its alpha the peak), fading over `seconds`.
+    static void Flash(Runtime& rt, Color color, float seconds);
+    // The view's offset in camera space (x right, y up) now; zero when calm.
+    Vector3 ShakeOffset() const;
+    // The flash colour now; alpha 0 when none.
+    Color FlashColor() const;
+    // The component on Camera::main, added there when missing; null without a camera.
+    static ViewEffects* On(Runtime& rt);
+
+private:
+    float amplitude_ = 0, shakeSeconds_ = 0, flashSeconds_ = 0;
+    double shakeAt_ = -1, flashAt_ = -1;
+    Color flash_{1, 1, 1, 0};
 };
 
 class Light : public Component {
