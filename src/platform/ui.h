@@ -114,10 +114,17 @@ public:
     bool raycastTarget = true;
 };
 
+// Sprites the renderer draws by name (icons and shapes; a name it does not know is
+// drawn as the plain rect): "Icon/Star", "Icon/Heart", "Icon/Pause", "Icon/Play",
+// "Icon/Sound", "Icon/SoundOff", "Icon/Music", "Icon/MusicOff", "Icon/Leaderboard",
+// "Icon/Settings", "Icon/Lock", "Icon/Video", "Icon/Hand", "Icon/Arrow", "Icon/Check",
+// "Icon/Close", "Icon/Clock", "Icon/Plus", "Icon/Gift", "Logo", "EdgeGlow", "Glow".
 class Image : public Graphic {
 public:
     SpriteRef sprite;
     float fillAmount = 1;
+    float cornerRadius = 0;  // canvas units; a rounded rect when above 0 (plain images only)
+    bool shadow = false;     // a soft drop shadow under the image
     void Fields(FieldVisitor& v) override;
 };
 
