@@ -175,6 +175,10 @@ Text* Label(Runtime& rt, const std::string& name, GameObject* parent, Vector2 an
 Button* MakeButton(Runtime& rt, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position,
                    Vector2 size, Color color, const std::string& caption, int fontSize) {
     GameObject* o = Panel(rt, name, parent, anchor, position, size, color);
+    // Every button is a rounded, shadowed key: the skin's one look.
+    auto* img = o->GetComponent<Image>();
+    img->cornerRadius = std::min(std::fabs(size.x), std::fabs(size.y)) * 0.24f;
+    img->shadow = true;
     auto* b = o->AddComponent<Button>();
     if (!caption.empty()) {
         Text* t = Label(rt, name + "Text", o, {0.5f, 0.5f}, {}, size, caption, fontSize);

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "backend/gl/TextGl.h"
+#include "backend/gl/UiShapes.h"
+#include "backend/gl/UiSkinGl.h"
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
@@ -218,6 +220,7 @@ struct RendererGl::Impl {
     std::vector<Vertex> meshScratch;
     std::vector<uint32_t> indexScratch;
     TextGl text;
+    UiSkinGl skin;
     Viewport lastViewport{0, 0, 0, 0};
     bool haveFrame = false;
     double lastSeconds = 0;
@@ -267,6 +270,7 @@ void RendererGl::Impl::Release() {
     if (program) glDeleteProgram(program);
     dynVao = dynVbo = program = 0;
     text.Release();
+    skin.Release();
     ready = false;
 }
 
@@ -527,29 +531,25 @@ float UiScale(const GameObject& o, const Canvas& root) {
     return s;
 }
 
-// Unit-circle outlines for the few icons drawn over their sprites' colour.
-void StarOutline(std::vector<Vector2>& out) {
-    out.clear();
-    for (int i = 0; i < 10; ++i) {
-        const float a = kPi * 0.5f + static_cast<float>(i) * kPi / 5.0f;
-        const float r = i % 2 == 0 ? 1.0f : 0.45f;
-        out.push_back({r * std::cos(a), r * std::sin(a)});
+// A uniform scale and a shift: how a held button and everything on it is squeezed.
+struct Squeeze {
+    float s = 1, tx = 0, ty = 0;
+    float shade = 1;
+    Vector2 Apply(Vector2 p) const { return {p.x * s + tx, p.y * s + ty}; }
+    // This squeeze, then `k` about the (unsqueezed) point c.
+    Squeeze Around(Vector2 c, float k, float darker) const {
+        const Vector2 at = Apply(c);
+        return {s * k, at.x - c.x * s * k, at.y - c.y * s * k, shade * darker};
     }
-}
+};
 
-void HeartOutline(std::vector<Vector2>& out) {
-    out.clear();
-    for (int i = 0; i < 32; ++i) {
-        const float t = static_cast<float>(i) / 32.0f * 2.0f * kPi;
-        const float x = 16 * std::pow(std::sin(t), 3.0f);
-        const float y = 13 * std::cos(t) - 5 * std::cos(2 * t) - 2 * std::cos(3 * t) - std::cos(4 * t);
-        out.push_back({x / 17.0f, y / 17.0f + 0.1f});
-    }
-}
+float Luminance(Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
 
 }  // namespace
 
 void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) {
+    using uishapes::Shape;
+    using uishapes::Tile;
     const Mat4 proj = Ortho(screen.x, screen.y);
     layer = 2;
 
@@ -562,78 +562,114 @@ void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) 
     std::stable_sort(roots.begin(), roots.end(),
                      [](const auto& a, const auto& b) { return a.first->sortingOrder < b.first->sortingOrder; });
 
-    auto fan = [&](const Rect& r, Color color) {
-        const Vector2 c = r.center();
-        const float rad = std::min(std::fabs(r.width), std::fabs(r.height)) * 0.42f;
-        for (size_t i = 0; i < outline.size(); ++i) {
-            const Vector2 a = c + outline[i] * rad, b = c + outline[(i + 1) % outline.size()] * rad;
-            scratch.insert(scratch.end(), {Vertex{{c.x, c.y, 0}, {}, {}}, Vertex{{a.x, a.y, 0}, {}, {}},
-                                           Vertex{{b.x, b.y, 0}, {}, {}}});
-        }
-        AddBatch(proj, color, 0);
+    std::vector<uishapes::Quad> slices;
+    auto vertex = [](Vector2 p, float u, float v) { return Vertex{{p.x, p.y, 0}, {0, 0, 1}, {u, v}}; };
+    // Axis-aligned quads, squeezed.
+    auto put = [&](const Squeeze& q, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
+        const Vector2 a = q.Apply({x0, y0}), c = q.Apply({x1, y1});
+        Quad(a.x, a.y, c.x, c.y, u0, v0, u1, v1);
+    };
+    auto tinted = [&](Color c, float shade) { return Color{c.r * shade, c.g * shade, c.b * shade, c.a}; };
+    auto sliced = [&](const Squeeze& q, float x0, float y0, float x1, float y1, float radius, Tile tile, Color c,
+                      bool skipCentre) {
+        slices.clear();
+        uishapes::NineSlice(x0, y0, x1, y1, radius, skipCentre, slices);
+        for (const auto& s : slices) put(q, s.x0, s.y0, s.x1, s.y1, s.u0, s.v0, s.u1, s.v1);
+        batchTexture = skin.tile(tile);
+        AddBatch(proj, c, 2);
+    };
+    // An atlas icon fitted into the rect, keeping its shape, turned by `angle` about the middle.
+    auto icon = [&](const Squeeze& q, const Rect& r, Shape shape, float angle, float fit, Color c, Vector2 offset) {
+        const uishapes::Cell cell = uishapes::CellOf(shape);
+        const float w = std::fabs(r.width), h = std::fabs(r.height);
+        float iw = std::min(w, h * cell.aspect) * fit, ih = iw / cell.aspect;
+        const Vector2 mid = r.center() + offset;
+        // A negative width or height mirrors the picture.
+        const float u0 = r.width < 0 ? cell.u1 : cell.u0, u1 = r.width < 0 ? cell.u0 : cell.u1;
+        const float v0 = r.height < 0 ? cell.v1 : cell.v0, v1 = r.height < 0 ? cell.v0 : cell.v1;
+        const float cs = std::cos(angle), sn = std::sin(angle);
+        auto corner = [&](float dx, float dy) {
+            return q.Apply({mid.x + dx * iw * 0.5f * cs - dy * ih * 0.5f * sn, mid.y + dx * iw * 0.5f * sn + dy * ih * 0.5f * cs});
+        };
+        const Vector2 a = corner(-1, -1), b = corner(1, -1), cc = corner(1, 1), d = corner(-1, 1);
+        scratch.insert(scratch.end(), {vertex(a, u0, v0), vertex(b, u1, v0), vertex(cc, u1, v1), vertex(a, u0, v0),
+                                       vertex(cc, u1, v1), vertex(d, u0, v1)});
+        batchTexture = skin.atlas();
+        AddBatch(proj, c, 2);
     };
 
-    std::function<void(GameObject&)> walk = [&](GameObject& o) {
+    std::function<void(GameObject&, Squeeze)> walk = [&](GameObject& o, Squeeze q) {
         if (!o.activeInHierarchy()) return;
         if (auto* own = o.GetComponent<Canvas>(); own && !own->enabled()) return;
         if (auto* rect = o.GetComponent<RectTransform>()) {
             const Rect r = rect->ScreenRect();
             const float x0 = std::min(r.x, r.x + r.width), x1 = std::max(r.x, r.x + r.width);
             const float y0 = std::min(r.y, r.y + r.height), y1 = std::max(r.y, r.y + r.height);
+            Canvas* root = rect->RootCanvas();
+            const float unit = root ? root->scaleFactor() : 1.0f;  // canvas units to phone pixels
             auto* button = o.GetComponent<Button>();
-            const float shade = button && button->isPressed() ? 0.7f : 1.0f;
+            // A held button sinks: darker and a little smaller, with everything on it.
+            if (button && button->isPressed()) q = q.Around(r.center(), 0.94f, 0.78f);
             for (auto& comp : o.Components()) {
                 if (!comp->isActiveAndEnabled()) continue;
                 if (auto* image = dynamic_cast<Image*>(comp.get())) {
-                    Color c = image->color;
-                    c.r *= shade, c.g *= shade, c.b *= shade;
+                    const Color c = tinted(image->color, q.shade);
                     if (c.a <= 0) continue;
                     const std::string& name = image->sprite ? image->sprite->name : std::string();
-                    // The scenes name their icon panels like the sprites they stand for.
-                    const bool star = name == "StarIcon" || o.name == "StarIcon";
-                    const bool heart = name == "HeartIcon" || name == "BigHeart" || o.name == "HeartIcon" ||
-                                       o.name == "BigHeart";
-                    if (star || heart) {
-                        // The icon itself in the image's colour, no box behind it.
-                        star ? StarOutline(outline) : HeartOutline(outline);
-                        fan(r, c);
+                    const Shape shape = skin.ready() ? uishapes::ShapeFor(name) : Shape::None;
+                    const bool legacySound = name.rfind("sound_", 0) == 0 || name.rfind("music_", 0) == 0;
+                    if (shape == Shape::Glow) {
+                        put(q, x0, y0, x1, y1, 0, 0, 1, 1);
+                        batchTexture = skin.tile(Tile::Glow);
+                        AddBatch(proj, c, 2);
                         continue;
                     }
+                    if (shape == Shape::EdgeGlow) {
+                        const float width = std::min(x1 - x0, y1 - y0) * 0.24f;
+                        sliced(q, x0, y0, x1, y1, width, Tile::Edge, c, true);
+                        continue;
+                    }
+                    if (uishapes::InAtlas(shape) && !legacySound) {
+                        const Vector3 right = o.transform().rotation() * Vector3::Right();
+                        const float angle = std::atan2(right.y, right.x);
+                        if (image->shadow)
+                            icon(q, r, shape, angle, 1, Color{0, 0, 0, 0.28f * c.a}, {0, -5 * unit});
+                        icon(q, r, shape, angle, 1, c, {});
+                        continue;
+                    }
+                    // A plain or rounded rect; the older sound and music pictures carry a glyph on it.
                     const float fill = std::clamp(image->fillAmount, 0.0f, 1.0f);
-                    Quad(x0, y0, x0 + (x1 - x0) * fill, y1);
-                    AddBatch(proj, c, 0);
-                    if (name.rfind("sound_", 0) == 0 || name.rfind("music_", 0) == 0) {
-                        // A dark glyph: a speaker or a note, crossed out when off.
-                        const Color ink{0.12f, 0.12f, 0.14f, c.a};
-                        const float w = x1 - x0, h = y1 - y0;
-                        const float cx = x0 + w * 0.5f, cy = y0 + h * 0.5f, s = std::min(w, h) * 0.3f;
-                        if (name[0] == 's') {
-                            Quad(cx - s, cy - s * 0.35f, cx - s * 0.4f, cy + s * 0.35f);
-                            scratch.insert(scratch.end(), {Vertex{{cx - s * 0.5f, cy - s * 0.35f, 0}, {}, {}},
-                                                           Vertex{{cx + s * 0.4f, cy - s, 0}, {}, {}},
-                                                           Vertex{{cx + s * 0.4f, cy + s, 0}, {}, {}},
-                                                           Vertex{{cx - s * 0.5f, cy - s * 0.35f, 0}, {}, {}},
-                                                           Vertex{{cx + s * 0.4f, cy + s, 0}, {}, {}},
-                                                           Vertex{{cx - s * 0.5f, cy + s * 0.35f, 0}, {}, {}}});
-                        } else {
-                            Quad(cx - s * 0.8f, cy - s, cx - s * 0.1f, cy - s * 0.45f);
-                            Quad(cx - s * 0.25f, cy - s * 0.7f, cx - s * 0.1f, cy + s);
-                            Quad(cx - s * 0.25f, cy + s * 0.7f, cx + s * 0.7f, cy + s);
+                    const float fx1 = x0 + (x1 - x0) * fill;
+                    const float radius = skin.ready() ? std::max(0.0f, image->cornerRadius) * unit : 0.0f;
+                    if (image->shadow && skin.ready()) {
+                        const float blur = 20 * unit;
+                        sliced(q, x0 - blur * 0.6f, y0 - blur * 1.1f, fx1 + blur * 0.6f, y1 + blur * 0.2f,
+                               radius + blur, Tile::Shadow, Color{0, 0, 0, 0.34f * c.a}, c.a >= 1);
+                    }
+                    if (radius > 0) {
+                        if (button) {
+                            // A pressable face stands on a darker lip.
+                            const float lip = std::min(9 * unit, (y1 - y0) * 0.08f);
+                            sliced(q, x0, y0 - lip, fx1, y1 - lip, radius, Tile::Disc, tinted(c, 0.68f), false);
                         }
-                        if (name.size() > 4 && name.compare(name.size() - 4, 4, "_off") == 0) {
-                            const float t = s * 0.12f;
-                            scratch.insert(scratch.end(), {Vertex{{cx - s - t, cy + s, 0}, {}, {}},
-                                                           Vertex{{cx - s + t, cy + s + t, 0}, {}, {}},
-                                                           Vertex{{cx + s + t, cy - s, 0}, {}, {}},
-                                                           Vertex{{cx - s - t, cy + s, 0}, {}, {}},
-                                                           Vertex{{cx + s + t, cy - s, 0}, {}, {}},
-                                                           Vertex{{cx + s - t, cy - s - t, 0}, {}, {}}});
+                        sliced(q, x0, y0, fx1, y1, radius, Tile::Disc, c, false);
+                        if (button) {
+                            // A soft shine over the upper half.
+                            const float in = std::min(radius * 0.5f, (y1 - y0) * 0.12f);
+                            sliced(q, x0 + in, (y0 + y1) * 0.5f, fx1 - in, y1 - in * 0.6f, std::max(0.0f, radius - in),
+                                   Tile::Disc, Color{1, 1, 1, 0.14f * c.a}, false);
                         }
-                        AddBatch(proj, ink, 0);
+                    } else {
+                        put(q, x0, y0, fx1, y1, 0, 0, 0, 0);
+                        AddBatch(proj, c, 0);
+                    }
+                    if (legacySound && shape != Shape::None) {
+                        const Rect inner{x0 + (x1 - x0) * 0.18f, y0 + (y1 - y0) * 0.18f, (x1 - x0) * 0.64f,
+                                         (y1 - y0) * 0.64f};
+                        icon(q, inner, shape, 0, 1, Color{0.13f, 0.15f, 0.28f, c.a}, {});
                     }
                 } else if (auto* label = dynamic_cast<Text*>(comp.get())) {
                     if (label->text.empty() || label->color.a <= 0) continue;
-                    Canvas* root = rect->RootCanvas();
                     const float scale = root ? root->scaleFactor() * UiScale(o, *root) : 1.0f;
                     const float px = static_cast<float>(label->fontSize) * scale * pixelScale;
                     if (!(px > 0) || !std::isfinite(px)) continue;
@@ -653,17 +689,22 @@ void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) 
                     // Snap to whole framebuffer pixels so glyphs stay sharp.
                     tx = std::round(tx * pixelScale) / pixelScale;
                     ty = std::round(ty * pixelScale) / pixelScale;
+                    const Color c = tinted(label->color, q.shade);
                     batchTexture = tex->id;
-                    Quad(tx, ty, tx + w, ty + h, 0, 1, 1, 0);
-                    Color c = label->color;
-                    c.r *= shade, c.g *= shade, c.b *= shade;
+                    if (Luminance(c) > 0.6f) {
+                        // Light letters get a soft dark shadow so they read over sky and belt alike.
+                        const float drop = std::max(1.0f / pixelScale, static_cast<float>(size) * 0.06f / pixelScale);
+                        put(q, tx + drop * 0.4f, ty - drop, tx + w + drop * 0.4f, ty + h - drop, 0, 1, 1, 0);
+                        AddBatch(proj, Color{0.05f, 0.05f, 0.12f, 0.38f * c.a}, 2);
+                    }
+                    put(q, tx, ty, tx + w, ty + h, 0, 1, 1, 0);
                     AddBatch(proj, c, 2);
                 }
             }
         }
-        for (Transform* child : o.transform().children()) walk(child->gameObject());
+        for (Transform* child : o.transform().children()) walk(child->gameObject(), q);
     };
-    for (auto& entry : roots) walk(*entry.second);
+    for (auto& entry : roots) walk(*entry.second, Squeeze{});
 }
 
 RendererGl::RendererGl() : impl_(std::make_unique<Impl>()) {}
@@ -727,6 +768,7 @@ bool RendererGl::Init() {
         return false;
     }
     d.text.Init();  // without fonts the scene still draws
+    d.skin.Init();  // without it the interface is plain rects
     Log(std::string("Renderer: GL ") + version);
     d.ready = true;
     return true;
