@@ -7,6 +7,7 @@
 #include "ads/GDPR.h"
 #include "ads/My_GoogleAnalytics.h"
 #include "ads/Start_Admob.h"
+#include "content/Splash.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
 
@@ -31,6 +32,7 @@ void BuildConsentScene(Runtime& rt) {
     rt.BeginConstruction();
     auto* gdpr = rt.CreateObject("GDPR")->AddComponent<GDPR>();
 
+    BuildSplash(rt);
     GameObject* canvas = rt.CreateObject("Canvas");
     canvas->AddComponent<RectTransform>()->Stretch();
     canvas->AddComponent<Canvas>();
@@ -45,7 +47,8 @@ void BuildConsentScene(Runtime& rt) {
         auto* rect = o->AddComponent<RectTransform>();
         rect->anchoredPosition = {0, b.y};
         rect->sizeDelta = {600, 150};
-        o->AddComponent<Image>();
+        // The scene hands over at once: its one frame is the splash, its keys stay unseen.
+        o->AddComponent<Image>()->color = {1, 1, 1, 0};
         auto* button = o->AddComponent<Button>();
         button->onClick.AddListener([target = Ref<GDPR>(gdpr), op = std::string(b.name)] {
             if (target) target->CallOperation(op, {});

@@ -10,6 +10,7 @@
 #include "content/MenuScene.h"
 #include "content/MenuTemplates.h"
 #include "content/SawScene.h"
+#include "content/Splash.h"
 #include "platform/audio.h"
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -79,6 +80,7 @@ void BuildSoundController(Runtime& rt) {
 
 void BuildInitScene(Runtime& rt) {
     rt.CreateObject("InitController")->AddComponent<InitController>();
+    BuildSplash(rt);  // the 2 s wait for the menu shows the title, not black
     BuildPersistentServices(rt);
 }
 

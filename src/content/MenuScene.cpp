@@ -25,8 +25,10 @@
 #include "menu/MainMenuController.h"
 #include "menu/MainMenuPanelController.h"
 #include "menu/PageGlider.h"
+#include "menu/PanelMotion.h"
 #include "menu/PressedSwipeDisabler.h"
 #include "menu/RateUsController.h"
+#include "menu/ShownWith.h"
 #include "menu/StorePanelController.h"
 #include "menu/SwipeController.h"
 #include "menu/SwipeStore.h"
@@ -99,6 +101,15 @@ GameObject* Layer(Runtime& rt, const std::string& name, GameObject* parent, Colo
     return o;
 }
 
+// From `from` units below the top down to the bottom, however tall the screen.
+GameObject* BottomBand(Runtime& rt, const std::string& name, GameObject* parent, float from, Color color) {
+    GameObject* o = Layer(rt, name, parent, color);
+    auto* r = o->GetComponent<RectTransform>();
+    r->sizeDelta = {0, -from};
+    r->anchoredPosition = {0, -from * 0.5f};
+    return o;
+}
+
 GameObject* TopPanel(Runtime& rt, const std::string& name, GameObject* parent, Vector2 centre, Vector2 size,
                      Color color, bool active = true) {
     GameObject* o = Panel(rt, name, parent, {0.5f, 0.5f}, {}, size, color, active);
@@ -111,6 +122,59 @@ Text* TopLabel(Runtime& rt, const std::string& name, GameObject* parent, Vector2
     Text* t = Label(rt, name, parent, {0.5f, 0.5f}, {}, size, text, fontSize, color);
     Top(&t->gameObject(), centre, size);
     return t;
+}
+
+// A picture that takes no touch: icons, glows and veils drawn over the interface.
+GameObject* Picture(Runtime& rt, const std::string& name, GameObject* parent, const std::string& sprite,
+                    Vector2 position, Vector2 size, Color color) {
+    GameObject* o = Panel(rt, name, parent, {0.5f, 0.5f}, position, size, color);
+    auto* img = o->GetComponent<Image>();
+    img->sprite = MakeSprite(sprite);
+    img->raycastTarget = false;
+    return o;
+}
+
+// Rounds a panel's corners and lifts it off the screen with a shadow.
+GameObject* Card(GameObject* o, float radius, bool shadow = true) {
+    if (auto* img = o->GetComponent<Image>()) {
+        img->cornerRadius = radius;
+        img->shadow = shadow;
+    }
+    return o;
+}
+
+// The caption MakeButton gave a button, to move it aside for an icon.
+RectTransform* CaptionOf(Button* b) {
+    for (Transform* child : b->transform().children())
+        if (child->gameObject().name == b->gameObject().name + "Text") return child->gameObject().GetComponent<RectTransform>();
+    return nullptr;
+}
+
+// Moves a button's caption right to leave room for an icon on its left.
+void CaptionAside(Button* b, float shift, float width) {
+    if (RectTransform* r = CaptionOf(b)) {
+        r->anchoredPosition = {shift, 0};
+        r->sizeDelta = {width, r->sizeDelta.y};
+    }
+}
+
+// Puts an icon on a button in place of a caption.
+void IconOn(Runtime& rt, Button* b, const std::string& sprite, Vector2 size, Color color = {1, 1, 1, 1},
+            Vector2 position = {}) {
+    GameObject* o = &b->gameObject();
+    Picture(rt, o->name + "Icon", o, sprite, position, size, color);
+}
+
+Color Greyed(Color c) {
+    const float l = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+    return {l * 0.8f + 0.08f, l * 0.8f + 0.09f, l * 0.8f + 0.12f, c.a};
+}
+
+// A watcher that gives a panel its opening and closing motion.
+void Motion(Runtime& rt, GameObject* panel, GameObject* card) {
+    auto* m = rt.CreateObject(panel->name + "Motion")->AddComponent<PanelMotion>();
+    m->panel = panel;
+    if (card) m->card = card->GetComponent<RectTransform>();
 }
 
 // A band of the panel background between two heights.
@@ -266,15 +330,22 @@ IslandPages BuildIslandPages(Runtime& rt, ButtonList& buttons, GameObject* conte
     for (int m = 0; m < kModeCount; ++m) {
         const IslandSpec& spec = kIslands[m];
         const std::string n = std::to_string(m);
-        GameObject* page = Panel(rt, "Island_" + n, content, {0.5f, 0.5f}, {}, card, spec.color);
-        GameObject* emblem = Panel(rt, "Emblem_" + n, page, {0.5f, 0.5f}, {0, 170}, {240, 240}, Lighter(spec.color, 0.45f));
-        Label(rt, "EmblemText_" + n, emblem, {0.5f, 0.5f}, {}, {240, 240}, spec.emblem, 160, spec.color);
-        Label(rt, "IslandName_" + n, page, {0.5f, 0.5f}, {0, 0}, {660, 90}, spec.name, 72);
-        Label(rt, "IslandTask_" + n, page, {0.5f, 0.5f}, {0, -68}, {660, 60}, spec.task, 44);
-        Label(rt, "BestLabel_" + n, page, {0.5f, 0.5f}, {-150, -140}, {280, 56}, "最高分", 40);
-        Label(rt, "LastLabel_" + n, page, {0.5f, 0.5f}, {150, -140}, {280, 56}, "上次", 40);
-        p.best.push_back(Label(rt, "BestScoreText_" + n, page, {0.5f, 0.5f}, {-150, -205}, {280, 76}, "0", 66));
-        p.last.push_back(Label(rt, "LastScoreText_" + n, page, {0.5f, 0.5f}, {150, -205}, {280, 76}, "0", 66));
+        GameObject* page = Card(Panel(rt, "Island_" + n, content, {0.5f, 0.5f}, {}, card, spec.color), 56);
+        // The island's sky: a lighter top with a glow behind the emblem.
+        Card(Panel(rt, "IslandSky_" + n, page, {0.5f, 0.5f}, {0, 175}, {660, 320}, Lighter(spec.color, 0.25f)), 40,
+             false);
+        Picture(rt, "EmblemGlow_" + n, page, "Glow", {0, 175}, {420, 420}, {1, 1, 0.85f, 0.55f});
+        GameObject* emblem =
+            Card(Panel(rt, "Emblem_" + n, page, {0.5f, 0.5f}, {0, 175}, {250, 250}, Lighter(spec.color, 0.55f)), 125);
+        Label(rt, "EmblemText_" + n, emblem, {0.5f, 0.5f}, {}, {250, 250}, spec.emblem, 150, spec.color);
+        Label(rt, "IslandName_" + n, page, {0.5f, 0.5f}, {0, -40}, {660, 90}, spec.name, 76);
+        GameObject* task =
+            Card(Panel(rt, "IslandTaskPill_" + n, page, {0.5f, 0.5f}, {0, -112}, {300, 56}, {0, 0, 0, 0.22f}), 28, false);
+        Label(rt, "IslandTask_" + n, task, {0.5f, 0.5f}, {}, {300, 56}, spec.task, 40);
+        Label(rt, "BestLabel_" + n, page, {0.5f, 0.5f}, {-150, -172}, {280, 50}, "最高分", 38, {1, 1, 1, 0.85f});
+        Label(rt, "LastLabel_" + n, page, {0.5f, 0.5f}, {150, -172}, {280, 50}, "上次", 38, {1, 1, 1, 0.85f});
+        p.best.push_back(Label(rt, "BestScoreText_" + n, page, {0.5f, 0.5f}, {-150, -228}, {280, 70}, "0", 62));
+        p.last.push_back(Label(rt, "LastScoreText_" + n, page, {0.5f, 0.5f}, {150, -228}, {280, 70}, "0", 62));
 
         if (m < 3) {
             // Always open: the seller's arrays still want an entry per mode.
@@ -287,8 +358,20 @@ IslandPages BuildIslandPages(Runtime& rt, ButtonList& buttons, GameObject* conte
             }
             continue;
         }
-        Button* price = buttons.In("IslandPrice_" + n, page, {0, -300}, {300, 84}, kOrange,
-                                   "★ " + std::to_string(menu_content::IslandPrice(m)), 50);
+        // Locked: the card greys under a veil with a lock, while the price tag is up.
+        GameObject* veil = Card(Panel(rt, "IslandVeil_" + n, page, {0.5f, 0.5f}, {}, card, Greyed(spec.color)), 56, false);
+        veil->GetComponent<Image>()->color.a = 0.78f;
+        veil->GetComponent<Image>()->raycastTarget = false;
+        Picture(rt, "IslandLock_" + n, veil, "Icon/Lock", {0, 175}, {200, 200}, {1, 0.84f, 0.25f, 1})
+            ->GetComponent<Image>()
+            ->shadow = true;
+        Button* price = buttons.In("IslandPrice_" + n, page, {0, -280}, {300, 90}, kOrange,
+                                   std::to_string(menu_content::IslandPrice(m)), 52);
+        CaptionAside(price, 28, 220);
+        IconOn(rt, price, "Icon/Star", {60, 60}, kGold, {-75, 2});
+        auto* follow = page->AddComponent<ShownWith>();
+        follow->source = &price->gameObject();
+        follow->target = veil;
         // Only the centred page sells: a neighbour's tag can peek in at the screen's edge.
         price->onClick.AddListener([seller, m] {
             if (!seller) return;
@@ -299,8 +382,9 @@ IslandPages BuildIslandPages(Runtime& rt, ButtonList& buttons, GameObject* conte
             seller->Buy();
         });
         p.price.push_back(&price->gameObject());
-        GameObject* owned = Panel(rt, "IslandOwned_" + n, page, {0.5f, 0.5f}, {0, -300}, {300, 84}, kGreen, false);
-        Label(rt, "IslandOwnedText_" + n, owned, {0.5f, 0.5f}, {}, {300, 84}, "已解锁", 48);
+        GameObject* owned = Card(Panel(rt, "IslandOwned_" + n, page, {0.5f, 0.5f}, {0, -292}, {300, 76}, kGreen, false), 38);
+        Picture(rt, "IslandOwnedCheck_" + n, owned, "Icon/Check", {-95, 0}, {50, 50}, kWhite);
+        Label(rt, "IslandOwnedText_" + n, owned, {0.5f, 0.5f}, {25, 0}, {220, 76}, "已解锁", 44);
         p.owned.push_back(owned);
         GameObject* unlock = rt.CreateObject("IslandUnlock_" + n, page);
         Place(unlock, {0.5f, 0.5f}, {0, 170}, {360, 360});
@@ -312,8 +396,10 @@ IslandPages BuildIslandPages(Runtime& rt, ButtonList& buttons, GameObject* conte
         p.unlock.push_back(unlock);
     }
 
-    GameObject* soon = Panel(rt, "ComingSoon", content, {0.5f, 0.5f}, {}, card, {0.30f, 0.31f, 0.38f, 1});
-    GameObject* emblem = Panel(rt, "ComingSoonEmblem", soon, {0.5f, 0.5f}, {0, 170}, {240, 240}, {0.5f, 0.52f, 0.6f, 1});
+    GameObject* soon = Card(Panel(rt, "ComingSoon", content, {0.5f, 0.5f}, {}, card, {0.30f, 0.31f, 0.38f, 1}), 56);
+    Picture(rt, "ComingSoonGlow", soon, "Glow", {0, 170}, {420, 420}, {1, 1, 1, 0.3f});
+    GameObject* emblem =
+        Card(Panel(rt, "ComingSoonEmblem", soon, {0.5f, 0.5f}, {0, 170}, {240, 240}, {0.5f, 0.52f, 0.6f, 1}), 120);
     Label(rt, "ComingSoonMark", emblem, {0.5f, 0.5f}, {}, {240, 240}, "?", 170);
     Label(rt, "ComingSoonName", soon, {0.5f, 0.5f}, {0, 0}, {660, 90}, "新岛屿", 72);
     Label(rt, "ComingSoonHint", soon, {0.5f, 0.5f}, {0, -110}, {660, 130}, "敬请期待\n新的工具和玩法", 44);
@@ -343,14 +429,28 @@ void BuildMenu(Runtime& rt) {
     Ref<StorePanelController> sp = store;
 
     GameObject* canvas = MakeCanvas(rt, "Canvas");
+    // The full width always fits; a taller screen adds room at the bottom.
+    canvas->GetComponent<Canvas>()->matchWidthOrHeight = 0;
+    GameObject* window = rt.CreateObject("ModelWindow", canvas);
+    Top(window, {0, (kWindowTop + kWindowBottom) * 0.5f}, {1080, kWindowBottom - kWindowTop});
+    stage.tools->GetComponent<MenuToolShowcase>()->window = window->GetComponent<RectTransform>();
     ButtonList buttons{rt, {}};
 
     // ---- start panel
     GameObject* start = Layer(rt, "StartPanel", canvas, kGhost);
     auto* startSwipe = start->AddComponent<SwipeController>();
-    TopPanel(rt, "TitleBack", start, {0, 470}, {1000, 380}, {0.08f, 0.10f, 0.22f, 0.55f});
-    TopLabel(rt, "GameTitle", start, {0, 420}, {1000, 180}, "传送带大粉碎", 120, kGold);
-    TopLabel(rt, "GameSubtitle", start, {0, 580}, {1000, 80}, "挥动工具，砸碎一切！", 56);
+    // The title: a ribbon over a soft glow, the name on its band, the motto under it.
+    TopPanel(rt, "TitleGlow", start, {0, 430}, {1080, 620}, {1, 0.95f, 0.7f, 0.55f})->GetComponent<Image>()->sprite =
+        MakeSprite("Glow");
+    GameObject* logo = TopPanel(rt, "Logo", start, {0, 440}, {1060, 530}, {0.93f, 0.32f, 0.22f, 1});
+    logo->GetComponent<Image>()->shadow = true;
+    logo->GetComponent<Image>()->raycastTarget = false;
+    TopLabel(rt, "GameTitle", start, {0, 405}, {800, 170}, "传送带大粉碎", 112, kGold);
+    Top(Picture(rt, "TitleStarLeft", start, "Icon/Star", {}, {110, 110}, kGold), {-425, 240}, {110, 110});
+    Top(Picture(rt, "TitleStarRight", start, "Icon/Star", {}, {80, 80}, kGold), {440, 250}, {80, 80});
+    GameObject* motto = TopPanel(rt, "GameSubtitleBack", start, {0, 690}, {640, 84}, {0.08f, 0.10f, 0.22f, 0.6f});
+    Card(motto, 42, false);
+    TopLabel(rt, "GameSubtitle", start, {0, 690}, {640, 84}, "挥动工具，砸碎一切！", 50);
     TopLabel(rt, "SwipeHint", start, {0, 1490}, {1000, 60}, "向上滑动选择岛屿", 40, {1, 1, 1, 0.85f});
     Button* startButton = buttons.At("StartButton", start, {0, 1610}, {620, 170}, kGreen, "开始", 84);
     Button* settingsButton = buttons.At("SettingsButton", start, {-250, 1800}, {360, 130}, kSlate, "设置");
@@ -364,7 +464,7 @@ void BuildMenu(Runtime& rt) {
     GameObject* islands = Layer(rt, "IslandsPanel", panelsRoot, kGhost, false);
     auto* islandsSwipe = islands->AddComponent<SwipeController>();
     Band(rt, "IslandsBackTop", islands, 170, kWindowTop, kBack);
-    Band(rt, "IslandsBackBottom", islands, kWindowBottom, kScreenH, kBack);
+    BottomBand(rt, "IslandsBackBottom", islands, kWindowBottom, kBack);
     GameObject* scrollObj = TopPanel(rt, "IslandsScroll", islands, {0, kCardsCentre}, {1000, 760}, kGhost);
     auto* scroll = scrollObj->AddComponent<ScrollRect>();
     scroll->horizontal = true;
@@ -374,8 +474,11 @@ void BuildMenu(Runtime& rt) {
     IslandPages pages = BuildIslandPages(rt, buttons, content, bc);
     auto* glider = scrollObj->AddComponent<PageGlider>();
     glider->_scrollRectComponent = scroll;
-    Button* previous = buttons.At("PreviousIslandButton", islands, {-482, kCardsCentre}, {96, 180}, {0, 0, 0, 0.45f}, "<", 80);
-    Button* next = buttons.At("NextIslandButton", islands, {482, kCardsCentre}, {96, 180}, {0, 0, 0, 0.45f}, ">", 80);
+    // Round arrow keys at the screen's edges, clear of the card's emblem and texts.
+    Button* previous = buttons.At("PreviousIslandButton", islands, {-478, kCardsCentre}, {104, 104}, {1, 1, 1, 0.92f});
+    Button* next = buttons.At("NextIslandButton", islands, {478, kCardsCentre}, {104, 104}, {1, 1, 1, 0.92f});
+    IconOn(rt, previous, "Icon/Arrow", {-62, 62}, kBack);
+    IconOn(rt, next, "Icon/Arrow", {62, 62}, kBack);
     glider->Arrows = {&previous->gameObject(), &next->gameObject()};
 
     Button* play = buttons.At("PlayButton", islands, {0, 1560}, {620, 160}, kGreen, "开始游戏", 72);
@@ -388,19 +491,24 @@ void BuildMenu(Runtime& rt) {
     Text* lockedHint = TopLabel(rt, "LockedHint", islands, {0, 1680}, {1000, 60}, "用星星解锁这个岛屿", 40);
     lockedHint->gameObject().SetActive(false);
 
-    GameObject* settings = Layer(rt, "SettingsPanel", panelsRoot, kGhost, false);
-    Band(rt, "SettingsBackTop", settings, 170, kWindowTop, kBack);
-    Band(rt, "SettingsBackBottom", settings, kWindowBottom, kScreenH, kBack);
-    TopLabel(rt, "SettingsTitle", settings, {0, 250}, {800, 110}, "设置", 84);
-    Button* sound = buttons.At("SoundButton", settings, {-330, 400}, {170, 170}, Lighter(kSlate, 0.5f));
-    Button* music = buttons.At("MusicButton", settings, {-130, 400}, {170, 170}, Lighter(kSlate, 0.5f));
+    // Settings cover the whole screen: the tool showcase has no place behind a dialog.
+    GameObject* settings = Layer(rt, "SettingsPanel", panelsRoot, kBack, false);
+    TopPanel(rt, "SettingsGlow", settings, {0, 300}, {1080, 420}, {1, 1, 1, 0.12f})->GetComponent<Image>()->sprite =
+        MakeSprite("Glow");
+    Top(Picture(rt, "SettingsIcon", settings, "Icon/Settings", {}, {96, 96}, kGold), {-150, 300}, {96, 96});
+    TopLabel(rt, "SettingsTitle", settings, {40, 300}, {300, 110}, "设置", 84);
+    Card(TopPanel(rt, "SettingsCard", settings, {0, 880}, {1020, 960}, kBox), 48);
+    Button* sound = buttons.At("SoundButton", settings, {-330, 520}, {170, 170}, Lighter(kSlate, 0.5f));
+    Button* music = buttons.At("MusicButton", settings, {-130, 520}, {170, 170}, Lighter(kSlate, 0.5f));
     Image* soundImage = sound->gameObject().GetComponent<Image>();
     Image* musicImage = music->gameObject().GetComponent<Image>();
     soundImage->sprite = MakeSprite("sound_on");
     musicImage->sprite = MakeSprite("music_on");
-    Button* leaderboard = buttons.At("LeaderboardButton", settings, {230, 400}, {400, 150}, kOrange, "排行榜");
+    Button* leaderboard = buttons.At("LeaderboardButton", settings, {230, 520}, {400, 150}, kOrange, "排行榜");
+    CaptionAside(leaderboard, 40, 300);
+    IconOn(rt, leaderboard, "Icon/Leaderboard", {80, 80}, kWhite, {-120, 4});
 
-    GameObject* consent = TopPanel(rt, "ConsentPanel", settings, {0, 620}, {980, 240}, kBox);
+    GameObject* consent = Card(TopPanel(rt, "ConsentPanel", settings, {0, 800}, {960, 260}, kBack), 36, false);
     auto* gdpr = consent->AddComponent<GDPR_MainMenu>();
     Label(rt, "ConsentText", consent, {0.5f, 0.5f}, {-120, 60}, {660, 80}, "允许个性化广告", 48);
     GameObject* toggleObj = Panel(rt, "AdsConsentToggle", consent, {0.5f, 0.5f}, {350, 60}, {150, 80}, kSlate);
@@ -410,13 +518,13 @@ void BuildMenu(Runtime& rt) {
     Button* submit = buttons.In("SubmitConsentButton", consent, {-230, -55}, {400, 100}, kGreen, "提交", 48);
     Button* privacy = buttons.In("PrivacyPolicyButton", consent, {230, -55}, {400, 100}, kSlate, "隐私政策", 48);
 
-    buttons.At("PolicyItem", settings, {-330, 815}, {300, 100}, kSlate, "用户协议", 44)
+    buttons.At("PolicyItem", settings, {-320, 1030}, {290, 110}, kSlate, "用户协议", 44)
         ->gameObject().AddComponent<PolicyManager>();
-    buttons.At("MoreGamesItem", settings, {0, 815}, {300, 100}, kSlate, "更多游戏", 44)
+    buttons.At("MoreGamesItem", settings, {0, 1030}, {290, 110}, kSlate, "更多游戏", 44)
         ->gameObject().AddComponent<MoreGameManager>();
-    buttons.At("CancelAccountItem", settings, {330, 815}, {300, 100}, kSlate, "注销账号", 44)
+    buttons.At("CancelAccountItem", settings, {320, 1030}, {290, 110}, kSlate, "注销账号", 44)
         ->gameObject().AddComponent<ZhuxiaoManager>();
-    Button* mail = buttons.At("ServiceMailItem", settings, {0, 920}, {980, 80}, kBar);
+    Button* mail = buttons.At("ServiceMailItem", settings, {0, 1200}, {930, 100}, kBar);
     auto* email = mail->gameObject().AddComponent<EmailManager>();
     email->EmailNum = Label(rt, "ServiceMailText", &mail->gameObject(), {0.5f, 0.5f}, {}, {960, 80}, "客服邮箱", 40);
     Button* closeSettings = buttons.At("CloseSettingsButton", settings, {0, 1640}, {500, 150}, kSlate, "返回");
@@ -427,53 +535,69 @@ void BuildMenu(Runtime& rt) {
     GameObject* toolStores = Stretched(rt, "ToolStores", storesRoot);
     for (int m = 0; m < kModeCount; ++m) {
         GameObject* parent = rt.CreateObject("StoreParent_" + std::to_string(m), toolStores);
-        Place(parent, {0.5f, 0.5f}, {}, {8120, 2260});
+        // 7040 x 340 units over the screen, whatever its height: the page's own size
+        // delta then fits it to the screen.
+        auto* r = parent->AddComponent<RectTransform>();
+        r->Stretch();
+        r->sizeDelta = {7040, 340};
         store->storeTransform.push_back(parent);
     }
     GameObject* starStore = Layer(rt, "StarStore", storesRoot, {0.12f, 0.10f, 0.26f, 1}, false);
     starStore->AddComponent<SwipeStore>()->storePanelController = store;
     TopLabel(rt, "StarStoreTitle", starStore, {0, 330}, {900, 140}, "星星商店", 96, kGold);
+    TopPanel(rt, "StarStoreGlow", starStore, {0, 680}, {760, 640}, {1, 0.85f, 0.3f, 0.45f})->GetComponent<Image>()->sprite =
+        MakeSprite("Glow");
     GameObject* bigStar = TopPanel(rt, "StarStoreIcon", starStore, {0, 680}, {340, 340}, kGold);
+    bigStar->GetComponent<Image>()->shadow = true;
     bigStar->GetComponent<Image>()->sprite = MakeSprite("StarIcon");
     TopLabel(rt, "StarStoreHint", starStore, {0, 1050}, {1000, 260},
              "想要更多星星？\n在传送带上打碎星星来收集，\n或者在游戏结束时看视频领双倍", 52);
     TopLabel(rt, "StarStoreSwipeHint", starStore, {0, 1420}, {1000, 60}, "向下滑动关闭", 40, {1, 1, 1, 0.7f});
     Button* closeStarStore = buttons.At("CloseStarStoreButton", starStore, {0, 1620}, {500, 150}, kOrange, "关闭");
-    Button* watchVideo = buttons.At("WatchVideoButton", starStore, {0, 1290}, {640, 130}, kGreen, "看视频得 50 星星", 50);
+    Button* watchVideo = buttons.At("WatchVideoButton", starStore, {0, 1290}, {700, 140}, kGreen, "看视频得 50 星星", 50);
+    CaptionAside(watchVideo, 45, 560);
+    IconOn(rt, watchVideo, "Icon/Video", {84, 84}, kWhite, {-265, 2});
 
     // ---- balance bar: over the panels and the stores, so a refusal's shake is seen
     GameObject* bar = TopPanel(rt, "TopBar", canvas, {0, 85}, {1080, 170}, kBar);
     GameObject* topStar = Panel(rt, "TopStarImage", bar, {0.5f, 0.5f}, {-470, 0}, {110, 110}, kGold);
     topStar->GetComponent<Image>()->sprite = MakeSprite("StarIcon");
-    Text* allStars = Label(rt, "AllStarsText", bar, {0.5f, 0.5f}, {-270, 0}, {270, 100}, "x 0", 64);
+    // Room for "x 999999" between the star and the plus.
+    Text* allStars = Label(rt, "AllStarsText", bar, {0.5f, 0.5f}, {-260, 0}, {290, 100}, "x 0", 58);
     allStars->alignment = Text::Alignment::Left;
-    Button* starShop = buttons.In("StarShopButton", bar, {-80, 0}, {110, 110}, kGreen, "+", 84);
+    Button* starShop = buttons.In("StarShopButton", bar, {-40, 0}, {110, 110}, kGreen);
+    IconOn(rt, starShop, "Icon/Plus", {64, 64});
     Button* getStars = buttons.In("GetStarsButton", bar, {350, 0}, {320, 110}, kOrange, "获取星星", 52);
 
     // ---- free stars: one screen of two panels, the card and the ribbon with its close
     // mark over the card's top edge. Either close button closes both.
     GameObject* freeCoins = Layer(rt, "FreeCoinsPanel", canvas, kDim, false);
-    GameObject* freeBox = TopPanel(rt, "FreeCoinsBox", freeCoins, {0, 620}, {860, 640}, kBox);
+    GameObject* freeBox = Card(TopPanel(rt, "FreeCoinsBox", freeCoins, {0, 620}, {860, 640}, kBox), 56);
+    Picture(rt, "FreeCoinsGlow", freeBox, "Glow", {0, 120}, {520, 460}, {1, 0.9f, 0.4f, 0.5f});
     GameObject* freeIcon = Panel(rt, "FreeCoinsStar", freeBox, {0.5f, 0.5f}, {0, 120}, {220, 220}, kGold);
+    freeIcon->GetComponent<Image>()->shadow = true;
     freeIcon->GetComponent<Image>()->sprite = MakeSprite("StarIcon");
     Label(rt, "FreeCoinsText", freeBox, {0.5f, 0.5f}, {0, -60}, {800, 130}, "+50 星星！", 100, kGold);
     Button* closeFreeCoins = buttons.In("CloseFreeCoinsButton", freeBox, {0, -220}, {400, 130}, kGreen, "好的");
     // Not a layer: the card's backdrop already holds the screen.
     GameObject* freeCoins2 = Stretched(rt, "FreeCoinsPanel2", canvas, false);
-    GameObject* ribbon = TopPanel(rt, "FreeCoinsRibbon", freeCoins2, {0, 300}, {620, 120}, kOrange);
+    GameObject* ribbon = Card(TopPanel(rt, "FreeCoinsRibbon", freeCoins2, {0, 300}, {620, 120}, kOrange), 60);
     Label(rt, "FreeCoinsRibbonText", ribbon, {0.5f, 0.5f}, {}, {620, 120}, "看视频奖励", 60);
-    Button* closeFreeCoins2 = buttons.At("CloseFreeCoinsButton2", freeCoins2, {385, 345}, {100, 100}, kRed, "×", 70);
+    Button* closeFreeCoins2 = buttons.At("CloseFreeCoinsButton2", freeCoins2, {385, 345}, {100, 100}, kRed);
+    closeFreeCoins2->gameObject().GetComponent<Image>()->cornerRadius = 50;
+    IconOn(rt, closeFreeCoins2, "Icon/Close", {52, 52});
 
     // ---- exit menu: the card above the model window, the answers below it
     GameObject* exitMenu = Layer(rt, "ExitMenu", canvas, kDim, false);
-    GameObject* exitBox = TopPanel(rt, "ExitBox", exitMenu, {0, 580}, {980, 780}, kBox);
-    Text* exitTitle = Label(rt, "ExitTitle", exitBox, {0.5f, 0.5f}, {0, 290}, {940, 130}, "要离开游戏吗？", 72);
-    Text* rateTitle = Label(rt, "RateUsTitle", exitBox, {0.5f, 0.5f}, {0, 290}, {940, 160},
+    // One dialog in the middle: the question, the games and the answers on one card.
+    GameObject* exitBox = Card(TopPanel(rt, "ExitBox", exitMenu, {0, 960}, {980, 1180}, kBox), 56);
+    Text* exitTitle = Label(rt, "ExitTitle", exitBox, {0.5f, 0.5f}, {0, 470}, {940, 130}, "要离开游戏吗？", 72);
+    Text* rateTitle = Label(rt, "RateUsTitle", exitBox, {0.5f, 0.5f}, {0, 460}, {940, 170},
                             "喜欢这个游戏吗？\n给我们五星好评吧！", 60, kGold);
     rateTitle->gameObject().SetActive(false);
-    Label(rt, "GamesListTitle", exitBox, {0.5f, 0.5f}, {0, 150}, {940, 70}, "更多好玩的游戏", 48);
+    Label(rt, "GamesListTitle", exitBox, {0.5f, 0.5f}, {0, 320}, {940, 70}, "更多好玩的游戏", 48);
     GameObject* gamesList = rt.CreateObject("GamesList", exitBox);
-    Place(gamesList, {0.5f, 0.5f}, {0, -110}, {940, 380});
+    Place(gamesList, {0.5f, 0.5f}, {0, 60}, {940, 380});
     const char* const games[] = {"方块消消乐", "疯狂赛车", "小鸟快飞"};
     const char* const gameGlyphs[] = {"方", "车", "鸟"};
     const Color gameColors[] = {{0.85f, 0.45f, 0.2f, 1}, {0.25f, 0.6f, 0.85f, 1}, {0.4f, 0.75f, 0.3f, 1}};
@@ -490,15 +614,21 @@ void BuildMenu(Runtime& rt) {
         rateUs->gamesList.push_back(entry);
         entries.push_back(e);
     }
-    Band(rt, "ExitBottom", exitMenu, kWindowBottom, kScreenH, kBox);
-    Button* exitButton = buttons.At("ExitButton", exitMenu, {-250, 1600}, {420, 150}, kRed, "退出游戏");
-    Button* stay = buttons.At("StayButton", exitMenu, {250, 1600}, {420, 150}, kGreen, "继续玩");
-    Button* rate = buttons.At("RateButton", exitMenu, {-250, 1600}, {420, 150}, kOrange, "五星好评");
-    Button* later = buttons.At("LaterButton", exitMenu, {250, 1600}, {420, 150}, kSlate, "以后再说");
+    Button* exitButton = buttons.In("ExitButton", exitBox, {-230, -420}, {420, 150}, kRed, "退出游戏");
+    Button* stay = buttons.In("StayButton", exitBox, {230, -420}, {420, 150}, kGreen, "继续玩");
+    Button* rate = buttons.In("RateButton", exitBox, {-230, -420}, {420, 150}, kOrange, "五星好评");
+    Button* later = buttons.In("LaterButton", exitBox, {230, -420}, {420, 150}, kSlate, "以后再说");
+    CaptionAside(rate, 30, 340);
+    IconOn(rt, rate, "Icon/Star", {70, 70}, kGold, {-150, 2});
     rate->gameObject().SetActive(false);
     later->gameObject().SetActive(false);
     rateUs->exitObjects = {&exitTitle->gameObject(), &exitButton->gameObject(), &stay->gameObject()};
     rateUs->rateUsObjects = {&rateTitle->gameObject(), &rate->gameObject(), &later->gameObject()};
+
+    // The dialogs that are shown and hidden outright get their motion from watchers.
+    Motion(rt, exitMenu, exitBox);
+    Motion(rt, freeCoins, freeBox);
+    Motion(rt, freeCoins2, ribbon);
 
     // ---- keepers' fields
     menu->allStarsText = allStars;

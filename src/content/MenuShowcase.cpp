@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/log.h"
+#include "platform/render.h"
 #include "platform/runtime.h"
 #include "run/GameModesController.h"
 #include "services/StoredKeys.h"
@@ -25,6 +26,10 @@ void MenuToolShowcase::Update() {
         for (const auto& model : modeModels[i])
             if (model && model->activeSelf() != (static_cast<int>(i) == shown_)) model->SetActive(!model->activeSelf());
     transform().Rotate({0, turnSpeed * runtime().time.deltaTime, 0}, true);
+    if (Camera* cam = window ? Camera::main(runtime()) : nullptr) {
+        const Ray ray = cam->ScreenPointToRay(window->ScreenRect().center());
+        transform().SetPosition(ray.origin + ray.direction * distance);
+    }
 }
 
 void MenuToolShowcase::Fields(FieldVisitor& v) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/scene.h"
+#include "platform/ui.h"
 
 namespace bs {
 
@@ -12,6 +13,10 @@ public:
     // Per mode 0..6, the models shown for it (the cockroach mode has a pair of shoes).
     std::vector<std::vector<Ref<GameObject>>> modeModels;
     float turnSpeed = 25;  // degrees a second, game time
+    // The interface's window the models show through: they sit `distance` out along the
+    // main camera's ray through its middle, wherever the screen's shape puts it.
+    Ref<RectTransform> window;
+    float distance = 4;
 
     void Update() override;
     void Fields(FieldVisitor& v) override;

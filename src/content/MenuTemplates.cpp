@@ -16,6 +16,7 @@
 
 #include "content/ContentKit.h"
 #include "menu/CurrentStorePanel.h"
+#include "menu/EquippedMark.h"
 #include "menu/ItemsInStoreAnimController.h"
 #include "menu/MainMenuController.h"
 #include "menu/PressedSwipeDisabler.h"
@@ -672,7 +673,7 @@ const Color kHeader{0.17f, 0.2f, 0.36f, 1};
 const Color kCard{0.22f, 0.27f, 0.46f, 1};
 const Color kBuy{0.98f, 0.62f, 0.12f, 1};
 const Color kEquip{0.3f, 0.75f, 0.35f, 1};
-const Color kArrow{0, 0, 0, 0.35f};
+const Color kArrow{1, 1, 1, 0.92f};
 const Color kGhost{1, 1, 1, 0};
 const Color kTitle{1, 0.86f, 0.3f, 1};
 const Color kHint{0.75f, 0.8f, 0.95f, 1};
@@ -738,6 +739,19 @@ AnimatorControllerPtr PagePulse() {
     return machine;
 }
 
+const Color kStage{0.30f, 0.36f, 0.58f, 1};
+const Color kEquipped{1, 1, 1, 0.95f};
+
+// A picture that takes no touch: an icon or a glow.
+GameObject* Icon(Runtime& rt, const std::string& name, GameObject* parent, const std::string& sprite, Vector2 at,
+                 Vector2 size, Color color) {
+    GameObject* o = Panel(rt, name, parent, {0.5f, 0.5f}, at, size, color);
+    auto* img = o->GetComponent<Image>();
+    img->sprite = MakeSprite(sprite);
+    img->raycastTarget = false;
+    return o;
+}
+
 // A held button keeps the menu's swipes off until it is let go.
 void HoldsSwipes(Runtime& rt, Button* b) {
     Runtime* r = &rt;
@@ -778,7 +792,9 @@ GameObject* BuildShop(Runtime& rt, int m) {
     Label(rt, "ShopTitle", header, {0.5f, 1}, {0, -30}, {760, 130}, kShopTitles[m], 92, kTitle);
     Label(rt, "SwipeHint", header, {0.5f, 1}, {30, -190}, {400, 70}, "下滑关闭", 46, kHint);
     SwipeArrow(rt, header, {-150, -196});
-    Button* close = MakeButton(rt, "CloseStoreButton", header, {1, 1}, {-30, -30}, {170, 110}, kBuy, "关闭", 50);
+    Button* close = MakeButton(rt, "CloseStoreButton", header, {1, 1}, {-30, -30}, {110, 110}, kBuy);
+    close->gameObject().GetComponent<Image>()->cornerRadius = 55;
+    Icon(rt, "CloseStoreIcon", &close->gameObject(), "Icon/Close", {}, {56, 56}, {1, 1, 1, 1});
     HoldsSwipes(rt, close);
     close->onClick.AddListener([r] {
         GameObject* o = r->Find("StorePanelController");
@@ -798,19 +814,44 @@ GameObject* BuildShop(Runtime& rt, int m) {
     scroll->content = Place(content, {0.5f, 0.5f}, {}, {0, 0});
 
     Ref<CurrentStorePanel> owner = panel;
+    auto* mark = root->AddComponent<EquippedMark>();
+    mark->key = keys::Tool(SceneForMode(m));
     for (int i = 0; i < count; ++i) {
         const std::string n = std::to_string(i);
         const Design d = DesignOf(m, i);
-        GameObject* page = Panel(rt, "ToolPage_" + n, content, {0.5f, 0.5f}, {}, {420, 800}, kCard);
+        GameObject* page = Panel(rt, "ToolPage_" + n, content, {0.5f, 0.5f}, {}, {460, 960}, kCard);
+        page->GetComponent<Image>()->cornerRadius = 48;
+        page->GetComponent<Image>()->shadow = true;
+        // The tool stands on a lit stage at the top of its card.
+        GameObject* stage = Panel(rt, "ToolStage_" + n, page, {0.5f, 0.5f}, {0, 175}, {410, 560}, kStage);
+        stage->GetComponent<Image>()->cornerRadius = 36;
+        stage->GetComponent<Image>()->raycastTarget = false;
+        Icon(rt, "ToolGlow_" + n, page, "Glow", {0, 175}, {460, 520}, {1, 1, 1, 0.22f});
         GameObject* picture = rt.CreateObject("Picture", page);
-        Place(picture, {0.5f, 0.5f}, {0, 150}, {380, 420});
-        DrawPicture(rt, picture, d, {330, 390});
-        Label(rt, "ToolName_" + n, page, {0.5f, 0.5f}, {0, -110}, {400, 80}, ToolName(m, i), 54);
+        Place(picture, {0.5f, 0.5f}, {0, 175}, {380, 520});
+        DrawPicture(rt, picture, d, {330, 480});
+        Label(rt, "ToolName_" + n, page, {0.5f, 0.5f}, {0, -170}, {440, 80}, ToolName(m, i), 54);
+        GameObject* equipped = Panel(rt, "EquippedMark_" + n, page, {0.5f, 0.5f}, {0, -250}, {250, 62}, kEquipped);
+        equipped->GetComponent<Image>()->cornerRadius = 31;
+        equipped->GetComponent<Image>()->raycastTarget = false;
+        Icon(rt, "EquippedCheck_" + n, equipped, "Icon/Check", {-88, 0}, {40, 40}, kEquip);
+        Label(rt, "EquippedText_" + n, equipped, {0.5f, 0.5f}, {22, 0}, {180, 62}, "已装备", 38, kEquip);
+        equipped->SetActive(false);
+        mark->marks.emplace_back(equipped);
 
         const int price = ToolPrice(m, i);
-        Button* buy = MakeButton(rt, "BuyToolButton_" + n, page, {0.5f, 0.5f}, {0, -260}, {330, 130}, kBuy,
-                                 price == 0 ? "免费" : "★ " + std::to_string(price), 60);
-        Button* select = MakeButton(rt, "SelectToolButton_" + n, page, {0.5f, 0.5f}, {0, -260}, {330, 130}, kEquip,
+        Button* buy = MakeButton(rt, "BuyToolButton_" + n, page, {0.5f, 0.5f}, {0, -380}, {340, 130}, kBuy,
+                                 price == 0 ? "免费" : std::to_string(price), 60);
+        if (price > 0) {
+            // The star drawn before the price, the caption moved aside for it.
+            for (Transform* c : buy->transform().children()) {
+                auto* r = c->gameObject().GetComponent<RectTransform>();
+                r->anchoredPosition = {30, 0};
+                r->sizeDelta = {240, 130};
+            }
+            Icon(rt, "BuyToolStar_" + n, &buy->gameObject(), "Icon/Star", {-95, 3}, {70, 70}, kTitle);
+        }
+        Button* select = MakeButton(rt, "SelectToolButton_" + n, page, {0.5f, 0.5f}, {0, -380}, {340, 130}, kEquip,
                                     "装备", 60);
         // Until the page checks the stored ownership: only the free tool is owned.
         buy->gameObject().SetActive(i != 0);
@@ -828,8 +869,12 @@ GameObject* BuildShop(Runtime& rt, int m) {
     }
 
     // Above the pages, so they stay put while the pages slide beneath.
-    Button* previous = MakeButton(rt, "PreviousToolButton", scrollObj, {0, 0.5f}, {16, 80}, {110, 170}, kArrow, "<", 90);
-    Button* next = MakeButton(rt, "NextToolButton", scrollObj, {1, 0.5f}, {-16, 80}, {110, 170}, kArrow, ">", 90);
+    // Under the pages, beside the hint: clear of every tool's picture.
+    Button* previous = MakeButton(rt, "PreviousToolButton", root, {0.5f, 0}, {-400, 200}, {110, 110}, kArrow);
+    Button* next = MakeButton(rt, "NextToolButton", root, {0.5f, 0}, {400, 200}, {110, 110}, kArrow);
+    for (Button* b : {previous, next}) b->gameObject().GetComponent<Image>()->cornerRadius = 55;
+    Icon(rt, "PreviousToolArrow", &previous->gameObject(), "Icon/Arrow", {}, {-64, 64}, kBackground);
+    Icon(rt, "NextToolArrow", &next->gameObject(), "Icon/Arrow", {}, {64, 64}, kBackground);
     auto* pager = scrollObj->AddComponent<ScrollStore>();
     pager->_scrollRectComponent = scroll;
     pager->Arrows = {&previous->gameObject(), &next->gameObject()};
@@ -840,7 +885,7 @@ GameObject* BuildShop(Runtime& rt, int m) {
     previous->onClick.AddListener([glide] { if (glide) glide->PreviousScreen(); });
     next->onClick.AddListener([glide] { if (glide) glide->NextScreen(); });
 
-    Label(rt, "ScrollHint", root, {0.5f, 0}, {0, 200}, {800, 70}, "左右滑动挑选工具", 44, kHint);
+    Label(rt, "ScrollHint", root, {0.5f, 0}, {0, 200}, {560, 70}, "左右滑动挑选工具", 44, kHint);
     return root;
 }
 

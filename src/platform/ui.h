@@ -119,6 +119,10 @@ public:
 // "Icon/Sound", "Icon/SoundOff", "Icon/Music", "Icon/MusicOff", "Icon/Leaderboard",
 // "Icon/Settings", "Icon/Lock", "Icon/Video", "Icon/Hand", "Icon/Arrow", "Icon/Check",
 // "Icon/Close", "Icon/Clock", "Icon/Plus", "Icon/Gift", "Logo", "EdgeGlow", "Glow".
+// Icons keep their shape inside the rect, tinted by the colour: "Icon/Arrow" points right,
+// "Icon/Hand" points up, "Logo" is a ribbon twice as wide as high; the object's z rotation
+// turns an icon and a negative width or height mirrors it. A pressed button is drawn
+// darker and a little smaller, with everything on it.
 class Image : public Graphic {
 public:
     SpriteRef sprite;

@@ -296,7 +296,10 @@ TEST_F(MenuScene, TheModelWindowStaysClearAndHoldsTheModel) {
     ASSERT_TRUE(Press("SettingsButton"));
     Advance(0.7f);
     ASSERT_TRUE(Shown("SettingsPanel"));
-    EXPECT_EQ(opaqueInWindow(), none) << "settings panel";
+    // The settings are a dialog of their own: their backdrop hides the showcase.
+    const std::vector<std::string> settingsInWindow = opaqueInWindow();
+    EXPECT_NE(std::find(settingsInWindow.begin(), settingsInWindow.end(), "SettingsPanel"), settingsInWindow.end())
+        << "settings panel";
 
     // The showcase sits on the ray through the window's middle.
     Camera* cam = Camera::main(rt());

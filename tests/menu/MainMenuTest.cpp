@@ -580,3 +580,79 @@ TEST_F(Menu, WithoutTheModeHolderTheStoredModeIsSelectedEverywhere) {
 
 }  // namespace
 }  // namespace bs
+
+namespace bs {
+namespace {
+
+// Dialogs that are shown and hidden outright still open and close with a motion, but
+// only on screen: the panel is gone at the press, and what fades in its place takes no touch.
+TEST_F(Menu, DialogsCloseAtThePressAndOnlyTheirPictureFadesAway) {
+    struct Case {
+        const char* open;   // how the dialog comes up
+        const char* close;  // the button that closes it
+        const char* panel;
+        const char* card;
+    };
+    const Case cases[] = {
+        {"ExitMenuButton", "StayButton", "ExitMenu", "ExitBox"},
+        {nullptr, "CloseFreeCoinsButton", "FreeCoinsPanel", "FreeCoinsBox"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.panel);
+        Boot();
+        Enter();
+        if (c.open) ASSERT_TRUE(Press(c.open));
+        else menu->Show_free_coins_panel();
+        StepFrames(2);
+        auto* card = Any(c.card)->GetComponent<RectTransform>();
+        EXPECT_LT(card->transform().localScale.x, 0.99f) << "the card pops in";
+        Advance(0.5f);
+        EXPECT_FLOAT_EQ(card->transform().localScale.x, 1.0f) << "and settles at its own size";
+
+        ASSERT_TRUE(Press(c.close));
+        EXPECT_FALSE(Shown(c.panel)) << "hidden at the press";
+        StepFrames(1);
+        GameObject* standIn = rt().Find(std::string(c.panel) + "MotionStandIn");
+        ASSERT_TRUE(standIn) << "a fading picture is left in its place";
+        const Vector2 middle = card->ScreenRect().center();
+        GameObject* hit = rt().ui().HitTest(middle);
+        for (Transform* t = hit ? &hit->transform() : nullptr; t; t = t->parent())
+            EXPECT_NE(&t->gameObject(), standIn) << "the stand-in took a touch";
+        Advance(0.4f);
+        EXPECT_FALSE(rt().Find(std::string(c.panel) + "MotionStandIn")) << "and gone once faded";
+    }
+}
+
+// A locked island is greyed under a lock while its price is up; buying it lifts the veil.
+TEST_F(Menu, LockedIslandIsVeiledUntilBought) {
+    prefs().SetInt("Star", menu_content::IslandPrice(3));
+    Enter();
+    OpenIslands();
+    for (int m : {0, 1, 2}) EXPECT_FALSE(Any("IslandVeil_" + std::to_string(m))) << "island " << m << " is free";
+    Select(3);
+    StepFrames(1);
+    EXPECT_TRUE(Shown("IslandVeil_3"));
+    EXPECT_TRUE(Shown("IslandLock_3"));
+    ASSERT_TRUE(Press("IslandPrice_3"));
+    EXPECT_EQ(prefs().GetInt("Level3"), 1);
+    StepFrames(1);
+    EXPECT_FALSE(Shown("IslandVeil_3"));
+    EXPECT_TRUE(Shown("IslandOwned_3"));
+}
+
+TEST_F(Menu, ToolStoreMarksOnlyTheEquippedTool) {
+    prefs().SetInt("protective_skill_Level_1_2", 1);
+    prefs().SetInt("ToolLevel_1", 2);
+    Enter();
+    OpenIslands();
+    ASSERT_TRUE(OpenStore());
+    for (int i = 0; i < menu_content::ToolCount(0); ++i)
+        EXPECT_EQ(Shown("EquippedMark_" + std::to_string(i)), i == 2) << "tool " << i;
+    ASSERT_TRUE(Press("SelectToolButton_0"));
+    StepFrames(1);
+    EXPECT_TRUE(Shown("EquippedMark_0")) << "the mark follows the equip at once";
+    EXPECT_FALSE(Shown("EquippedMark_2"));
+}
+
+}  // namespace
+}  // namespace bs

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "menu/PanelMotion.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 
@@ -313,11 +314,26 @@ void GameServicesLocal::BuildOverlay() {
     // The backdrop takes every touch, so nothing under the screen reacts.
     root->AddComponent<Image>()->color = {0.05f, 0.07f, 0.12f, 0.92f};
 
-    Line(rt, "LeaderboardTitle", root, -160, "排行榜", 80);
-    float y = -320;
+    // The board on a rounded card that pops in and fades out (the motion is drawing only).
+    GameObject* card = rt.CreateObject("LeaderboardCard", root);
+    auto* cardRect = card->AddComponent<RectTransform>();
+    cardRect->Stretch();
+    cardRect->sizeDelta = {-60, -220};
+    auto* cardImage = card->AddComponent<Image>();
+    cardImage->color = {0.14f, 0.18f, 0.34f, 1};
+    cardImage->cornerRadius = 48;
+    cardImage->shadow = true;
+    cardImage->raycastTarget = false;
+    auto* motion = rt.CreateObject(std::string(kOverlayName) + "Motion")->AddComponent<PanelMotion>();
+    motion->panel = root;
+    motion->card = cardRect;
+    motion->removeWhenDone = true;
+
+    Line(rt, "LeaderboardTitle", card, -60, "排行榜", 80);
+    float y = -210;
     int row = 0;
     auto add = [&](const std::string& text) {
-        Line(rt, "LeaderboardRow_" + std::to_string(row++), root, y, text, 52);
+        Line(rt, "LeaderboardRow_" + std::to_string(row++), card, y, text, 52);
         y -= 100;
     };
     if (!authenticated_) {
@@ -330,9 +346,12 @@ void GameServicesLocal::BuildOverlay() {
         if (boards.size() > kOverlayRows) add("…");
     }
 
-    GameObject* close = rt.CreateObject(kCloseButtonName, root);
-    PlaceAt(close, {0.5f, 0}, {0, 160}, {480, 150});
-    close->AddComponent<Image>()->color = {0.85f, 0.35f, 0.25f, 1};
+    GameObject* close = rt.CreateObject(kCloseButtonName, card);
+    PlaceAt(close, {0.5f, 0}, {0, 60}, {480, 150});
+    auto* closeImage = close->AddComponent<Image>();
+    closeImage->color = {0.85f, 0.35f, 0.25f, 1};
+    closeImage->cornerRadius = 40;
+    closeImage->shadow = true;
     auto* button = close->AddComponent<Button>();
     GameObject* caption = rt.CreateObject(std::string(kCloseButtonName) + "Text", close);
     PlaceAt(caption, {0.5f, 0.5f}, {}, {480, 150});
