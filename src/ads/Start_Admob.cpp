@@ -216,6 +216,12 @@ void Start_Admob::ShowNoVideoMessage() {
     GameObject* label = rt.CreateObject("Text", canvas);
     auto* rect = label->AddComponent<RectTransform>();
     rect->sizeDelta = {900, 160};
+    // A dark pill under the note, so it reads as a passing toast over whatever is behind.
+    auto* back = label->AddComponent<Image>();
+    back->color = {0.05f, 0.06f, 0.12f, 0.9f};
+    back->cornerRadius = 80;
+    back->shadow = true;
+    back->raycastTarget = false;
     auto* text = label->AddComponent<Text>();
     text->text = "视频还没有准备好，请稍后再试";
     text->fontSize = 56;

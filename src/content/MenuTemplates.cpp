@@ -763,16 +763,11 @@ void HoldsSwipes(Runtime& rt, Button* b) {
     });
 }
 
-// A downward arrow of stacked bars: the hint that a swipe down closes the store.
+// A downward arrow: the hint that a swipe down closes the store.
 void SwipeArrow(Runtime& rt, GameObject* parent, Vector2 at) {
-    GameObject* arrow = rt.CreateObject("SwipeArrow", parent);
-    Place(arrow, {0.5f, 1}, at, {60, 60});
-    const float widths[] = {56, 40, 24, 10};
-    for (int i = 0; i < 4; ++i) {
-        GameObject* bar = Panel(rt, "Bar" + std::to_string(i), arrow, {0.5f, 1}, {0, -12.0f * static_cast<float>(i)},
-                                {widths[i], 12}, kHint);
-        bar->GetComponent<Image>()->raycastTarget = false;
-    }
+    GameObject* arrow = Icon(rt, "SwipeArrow", parent, "Icon/Arrow", {}, {64, 64}, kHint);
+    Place(arrow, {0.5f, 1}, at, {64, 64});
+    arrow->transform().localRotation = Quaternion::Euler(0, 0, -90);
 }
 
 GameObject* BuildShop(Runtime& rt, int m) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "backend/gl/TextGl.h"
+#include "backend/gl/UiBatchGl.h"
 #include "backend/gl/UiShapes.h"
 #include "backend/gl/UiSkinGl.h"
 #include "platform/log.h"
@@ -97,7 +98,7 @@ Mat4 Perspective(float fovDeg, float aspect, float n, float f) {
     return p;
 }
 
-Mat4 Ortho(float w, float h) {
+[[maybe_unused]] Mat4 Ortho(float w, float h) {
     Mat4 p;
     p.at(0, 0) = 2 / w;
     p.at(1, 1) = 2 / h;
@@ -221,6 +222,7 @@ struct RendererGl::Impl {
     std::vector<uint32_t> indexScratch;
     TextGl text;
     UiSkinGl skin;
+    UiBatchGl ui;
     Viewport lastViewport{0, 0, 0, 0};
     bool haveFrame = false;
     double lastSeconds = 0;
@@ -271,6 +273,7 @@ void RendererGl::Impl::Release() {
     dynVao = dynVbo = program = 0;
     text.Release();
     skin.Release();
+    ui.Release();
     ready = false;
 }
 
@@ -543,14 +546,12 @@ struct Squeeze {
     }
 };
 
-float Luminance(Color c) { return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b; }
-
 }  // namespace
 
 void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) {
     using uishapes::Shape;
     using uishapes::Tile;
-    const Mat4 proj = Ortho(screen.x, screen.y);
+    (void)screen;
     layer = 2;
 
     roots.clear();
@@ -563,20 +564,70 @@ void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) 
                      [](const auto& a, const auto& b) { return a.first->sortingOrder < b.first->sortingOrder; });
 
     std::vector<uishapes::Quad> slices;
-    auto vertex = [](Vector2 p, float u, float v) { return Vertex{{p.x, p.y, 0}, {0, 0, 1}, {u, v}}; };
+    ui.Begin();
+    const unsigned atlas = skin.ready() ? skin.atlas() : 0;
     // Axis-aligned quads, squeezed.
-    auto put = [&](const Squeeze& q, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
-        const Vector2 a = q.Apply({x0, y0}), c = q.Apply({x1, y1});
-        Quad(a.x, a.y, c.x, c.y, u0, v0, u1, v1);
+    auto put = [&](const Squeeze& q, float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1,
+                   Color c, unsigned texture) {
+        const Vector2 a = q.Apply({x0, y0}), b = q.Apply({x1, y1});
+        const Vector2 corners[4] = {a, {b.x, a.y}, b, {a.x, b.y}};
+        ui.Quad(corners, u0, v0, u1, v1, c, texture);
+    };
+    auto plain = [&](const Squeeze& q, float x0, float y0, float x1, float y1, Color c) {
+        put(q, x0, y0, x1, y1, -1, -1, -1, -1, c, atlas);
     };
     auto tinted = [&](Color c, float shade) { return Color{c.r * shade, c.g * shade, c.b * shade, c.a}; };
     auto sliced = [&](const Squeeze& q, float x0, float y0, float x1, float y1, float radius, Tile tile, Color c,
                       bool skipCentre) {
         slices.clear();
         uishapes::NineSlice(x0, y0, x1, y1, radius, skipCentre, slices);
-        for (const auto& s : slices) put(q, s.x0, s.y0, s.x1, s.y1, s.u0, s.v0, s.u1, s.v1);
-        batchTexture = skin.tile(tile);
-        AddBatch(proj, c, 2);
+        const uishapes::Cell t = uishapes::TileCell(tile);
+        auto u = [&](float k) { return t.u0 + (t.u1 - t.u0) * k; };
+        auto v = [&](float k) { return t.v0 + (t.v1 - t.v0) * k; };
+        for (const auto& s : slices) {
+            // The middle of a disc or shadow is solid: drawn plain, it costs no texture fetch.
+            const bool solid = tile != Tile::Edge && tile != Tile::Glow && s.u0 == 0.5f && s.u1 == 0.5f &&
+                               s.v0 == 0.5f && s.v1 == 0.5f;
+            if (solid) plain(q, s.x0, s.y0, s.x1, s.y1, c);
+            else put(q, s.x0, s.y0, s.x1, s.y1, u(s.u0), v(s.v0), u(s.u1), v(s.v1), c, atlas);
+        }
+    };
+    auto faded = [&](Color c, float a) { return Color{c.r, c.g, c.b, c.a * a}; };
+    // A soft radial glow as shaded rings: no texture over what is often a large area.
+    auto glow = [&](const Squeeze& q, float x0, float y0, float x1, float y1, Color c) {
+        constexpr int kSegments = 24;
+        constexpr float kRings[] = {0, 0.35f, 0.7f, 1};
+        constexpr float kAlpha[] = {1, 0.42f, 0.09f, 0};
+        const Vector2 mid{(x0 + x1) * 0.5f, (y0 + y1) * 0.5f};
+        const float rx = (x1 - x0) * 0.5f, ry = (y1 - y0) * 0.5f;
+        auto at = [&](int seg, int ring) {
+            const float a = static_cast<float>(seg) * 2 * kPi / kSegments;
+            return q.Apply({mid.x + std::cos(a) * rx * kRings[ring], mid.y + std::sin(a) * ry * kRings[ring]});
+        };
+        for (int i = 0; i < kSegments; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const Color inner = faded(c, kAlpha[k]), outer = faded(c, kAlpha[k + 1]);
+                ui.Triangle(at(i, k), at(i, k + 1), at(i + 1, k + 1), inner, outer, outer, atlas);
+                if (k > 0) ui.Triangle(at(i, k), at(i + 1, k + 1), at(i + 1, k), inner, outer, inner, atlas);
+            }
+    };
+    // A glow along the rect's inner edges, clear in the middle, as shaded mitred bands.
+    auto edgeGlow = [&](const Squeeze& q, float x0, float y0, float x1, float y1, float width, Color c) {
+        constexpr float kDepth[] = {0, 0.3f, 0.65f, 1};
+        constexpr float kAlpha[] = {1, 0.34f, 0.05f, 0};
+        for (int k = 0; k < 3; ++k) {
+            const float a = width * kDepth[k], b = width * kDepth[k + 1];
+            const Vector2 o[4] = {q.Apply({x0 + a, y0 + a}), q.Apply({x1 - a, y0 + a}), q.Apply({x1 - a, y1 - a}),
+                                  q.Apply({x0 + a, y1 - a})};
+            const Vector2 in[4] = {q.Apply({x0 + b, y0 + b}), q.Apply({x1 - b, y0 + b}), q.Apply({x1 - b, y1 - b}),
+                                   q.Apply({x0 + b, y1 - b})};
+            const Color ko = faded(c, kAlpha[k]), ki = faded(c, kAlpha[k + 1]);
+            for (int side = 0; side < 4; ++side) {
+                const int n = (side + 1) % 4;
+                ui.Triangle(o[side], o[n], in[n], ko, ko, ki, atlas);
+                ui.Triangle(o[side], in[n], in[side], ko, ki, ki, atlas);
+            }
+        }
     };
     // An atlas icon fitted into the rect, keeping its shape, turned by `angle` about the middle.
     auto icon = [&](const Squeeze& q, const Rect& r, Shape shape, float angle, float fit, Color c, Vector2 offset) {
@@ -591,11 +642,8 @@ void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) 
         auto corner = [&](float dx, float dy) {
             return q.Apply({mid.x + dx * iw * 0.5f * cs - dy * ih * 0.5f * sn, mid.y + dx * iw * 0.5f * sn + dy * ih * 0.5f * cs});
         };
-        const Vector2 a = corner(-1, -1), b = corner(1, -1), cc = corner(1, 1), d = corner(-1, 1);
-        scratch.insert(scratch.end(), {vertex(a, u0, v0), vertex(b, u1, v0), vertex(cc, u1, v1), vertex(a, u0, v0),
-                                       vertex(cc, u1, v1), vertex(d, u0, v1)});
-        batchTexture = skin.atlas();
-        AddBatch(proj, c, 2);
+        const Vector2 corners[4] = {corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, 1)};
+        ui.Quad(corners, u0, v0, u1, v1, c, atlas);
     };
 
     std::function<void(GameObject&, Squeeze)> walk = [&](GameObject& o, Squeeze q) {
@@ -619,14 +667,11 @@ void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) 
                     const Shape shape = skin.ready() ? uishapes::ShapeFor(name) : Shape::None;
                     const bool legacySound = name.rfind("sound_", 0) == 0 || name.rfind("music_", 0) == 0;
                     if (shape == Shape::Glow) {
-                        put(q, x0, y0, x1, y1, 0, 0, 1, 1);
-                        batchTexture = skin.tile(Tile::Glow);
-                        AddBatch(proj, c, 2);
+                        glow(q, x0, y0, x1, y1, c);
                         continue;
                     }
                     if (shape == Shape::EdgeGlow) {
-                        const float width = std::min(x1 - x0, y1 - y0) * 0.24f;
-                        sliced(q, x0, y0, x1, y1, width, Tile::Edge, c, true);
+                        edgeGlow(q, x0, y0, x1, y1, std::min(x1 - x0, y1 - y0) * 0.24f, c);
                         continue;
                     }
                     if (uishapes::InAtlas(shape) && !legacySound) {
@@ -642,26 +687,30 @@ void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) 
                     const float fx1 = x0 + (x1 - x0) * fill;
                     const float radius = skin.ready() ? std::max(0.0f, image->cornerRadius) * unit : 0.0f;
                     if (image->shadow && skin.ready()) {
-                        const float blur = 20 * unit;
+                        const float blur = 16 * unit;
                         sliced(q, x0 - blur * 0.6f, y0 - blur * 1.1f, fx1 + blur * 0.6f, y1 + blur * 0.2f,
                                radius + blur, Tile::Shadow, Color{0, 0, 0, 0.34f * c.a}, c.a >= 1);
                     }
                     if (radius > 0) {
                         if (button) {
                             // A pressable face stands on a darker lip.
+                            // Only its lower part: the face hides the rest.
                             const float lip = std::min(9 * unit, (y1 - y0) * 0.08f);
-                            sliced(q, x0, y0 - lip, fx1, y1 - lip, radius, Tile::Disc, tinted(c, 0.68f), false);
+                            const float top = std::min(y1 - lip, y0 - lip + 3 * radius);
+                            sliced(q, x0, y0 - lip, fx1, top, radius, Tile::Disc, tinted(c, 0.68f), false);
                         }
                         sliced(q, x0, y0, fx1, y1, radius, Tile::Disc, c, false);
                         if (button) {
-                            // A soft shine over the upper half.
-                            const float in = std::min(radius * 0.5f, (y1 - y0) * 0.12f);
-                            sliced(q, x0 + in, (y0 + y1) * 0.5f, fx1 - in, y1 - in * 0.6f, std::max(0.0f, radius - in),
-                                   Tile::Disc, Color{1, 1, 1, 0.14f * c.a}, false);
+                            // A shine band across the upper part, clear of the rounded corners.
+                            const float r = std::min(radius, (y1 - y0) * 0.5f);
+                            const Vector2 a = q.Apply({x0 + r, y1 - (y1 - y0) * 0.5f}), b = q.Apply({fx1 - r, y1 - (y1 - y0) * 0.5f});
+                            const Vector2 cc = q.Apply({fx1 - r, y1 - (y1 - y0) * 0.1f}), d = q.Apply({x0 + r, y1 - (y1 - y0) * 0.1f});
+                            const Color lit{1, 1, 1, 0.2f * c.a}, clear{1, 1, 1, 0};
+                            ui.Triangle(a, b, cc, clear, clear, lit, atlas);
+                            ui.Triangle(a, cc, d, clear, lit, lit, atlas);
                         }
                     } else {
-                        put(q, x0, y0, fx1, y1, 0, 0, 0, 0);
-                        AddBatch(proj, c, 0);
+                        plain(q, x0, y0, fx1, y1, c);
                     }
                     if (legacySound && shape != Shape::None) {
                         const Rect inner{x0 + (x1 - x0) * 0.18f, y0 + (y1 - y0) * 0.18f, (x1 - x0) * 0.64f,
@@ -689,16 +738,7 @@ void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) 
                     // Snap to whole framebuffer pixels so glyphs stay sharp.
                     tx = std::round(tx * pixelScale) / pixelScale;
                     ty = std::round(ty * pixelScale) / pixelScale;
-                    const Color c = tinted(label->color, q.shade);
-                    batchTexture = tex->id;
-                    if (Luminance(c) > 0.6f) {
-                        // Light letters get a soft dark shadow so they read over sky and belt alike.
-                        const float drop = std::max(1.0f / pixelScale, static_cast<float>(size) * 0.06f / pixelScale);
-                        put(q, tx + drop * 0.4f, ty - drop, tx + w + drop * 0.4f, ty + h - drop, 0, 1, 1, 0);
-                        AddBatch(proj, Color{0.05f, 0.05f, 0.12f, 0.38f * c.a}, 2);
-                    }
-                    put(q, tx, ty, tx + w, ty + h, 0, 1, 1, 0);
-                    AddBatch(proj, c, 2);
+                    put(q, tx, ty, tx + w, ty + h, 0, 1, 1, 0, tinted(label->color, q.shade), tex->id);
                 }
             }
         }
@@ -769,6 +809,7 @@ bool RendererGl::Init() {
     }
     d.text.Init();  // without fonts the scene still draws
     d.skin.Init();  // without it the interface is plain rects
+    d.ui.Init();
     Log(std::string("Renderer: GL ") + version);
     d.ready = true;
     return true;
@@ -847,6 +888,7 @@ void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) 
     glActiveTexture(GL_TEXTURE0);
     glUniform1i(d.uTex, 0);
     d.DrawBatches(2);
+    d.ui.Draw(phone);
     glDisable(GL_BLEND);
     d.CheckErrors("the interface");
 

@@ -238,6 +238,9 @@ constexpr Shape kAtlasOrder[] = {Shape::Star,     Shape::Heart, Shape::Pause, Sh
 constexpr int kColumns = 5;
 constexpr int kRows = 5;
 constexpr int kLogoCell = 20;  // two cells at the start of the last row
+constexpr int kTileCell = 22;  // the tiles, two by two: disc and shadow, glow and edge
+// Where each tile sits in its cell; the edge, opaque at its border, touches only soft ones.
+constexpr int kTileSpot[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
 // The first cell of a shape, or -1.
 int CellIndex(Shape s) {
@@ -321,8 +324,25 @@ Bitmap BuildIconAtlas() {
         Paint(b, s, (i % kColumns) * kCellPixels, (i / kColumns) * kCellPixels, 1);
     }
     Paint(b, Shape::Logo, (kLogoCell % kColumns) * kCellPixels, (kLogoCell / kColumns) * kCellPixels, 2);
+    for (int t = 0; t < 4; ++t) {
+        const Bitmap tile = BuildTile(static_cast<Tile>(t));
+        const int x0 = (kTileCell % kColumns) * kCellPixels + kTileSpot[t][0] * kTilePixels;
+        const int y0 = (kTileCell / kColumns) * kCellPixels + kTileSpot[t][1] * kTilePixels;
+        for (int y = 0; y < kTilePixels; ++y)
+            std::copy_n(&tile.rgba[static_cast<size_t>(y * kTilePixels) * 4], kTilePixels * 4,
+                        &b.rgba[(static_cast<size_t>(y0 + y) * static_cast<size_t>(b.width) + static_cast<size_t>(x0)) * 4]);
+    }
     return b;
 }
+
+Cell TileCell(Tile t) {
+    const int i = static_cast<int>(t);
+    const float w = static_cast<float>(kColumns * kCellPixels), h = static_cast<float>(kRows * kCellPixels);
+    const float x0 = static_cast<float>((kTileCell % kColumns) * kCellPixels + kTileSpot[i][0] * kTilePixels);
+    const float y0 = static_cast<float>((kTileCell / kColumns) * kCellPixels + kTileSpot[i][1] * kTilePixels);
+    return {(x0 + 0.5f) / w, (y0 + 0.5f) / h, (x0 + kTilePixels - 0.5f) / w, (y0 + kTilePixels - 0.5f) / h, 1};
+}
+
 
 Cell CellOf(Shape s) {
     const int i = CellIndex(s);

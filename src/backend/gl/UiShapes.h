@@ -51,14 +51,17 @@ struct Cell {
     float aspect = 1;
 };
 
-constexpr int kCellPixels = 128;
-Bitmap BuildIconAtlas();
-Cell CellOf(Shape s);  // an empty cell for shapes outside the atlas
-
 // Symmetric 64 x 64 tiles for the nine-slices: their quarter is one corner.
 enum class Tile { Disc, Shadow, Edge, Glow };
 constexpr int kTilePixels = 64;
 Bitmap BuildTile(Tile t);
+
+// The icons and, in one cell, the four tiles: everything the skin draws comes from one
+// texture, so the interface's pieces go out in few draw calls.
+constexpr int kCellPixels = 128;
+Bitmap BuildIconAtlas();
+Cell CellOf(Shape s);   // an empty cell for shapes outside the atlas
+Cell TileCell(Tile t);  // inset half a texel, so neighbours never bleed in
 
 struct Quad {
     float x0, y0, x1, y1;

@@ -7,7 +7,9 @@
 namespace bs {
 namespace {
 
-unsigned Upload(const uishapes::Bitmap& b, bool mipmaps) {
+// Plain bilinear: mipmaps cost the software rasteriser a level choice per pixel, and the
+// distance-field edges are soft enough to shrink to a third without shimmer.
+unsigned Upload(const uishapes::Bitmap& b) {
     GLuint id = 0;
     glGenTextures(1, &id);
     glBindTexture(GL_TEXTURE_2D, id);
@@ -16,9 +18,7 @@ unsigned Upload(const uishapes::Bitmap& b, bool mipmaps) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    // Icons are drawn from a third to over their cell's size; mipmaps keep the small ones smooth.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
-    if (mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
     return id;
 }
@@ -29,8 +29,7 @@ bool UiSkinGl::Init() {
     if (ready_) return true;
     while (glGetError() != GL_NO_ERROR) {
     }
-    atlas_ = Upload(uishapes::BuildIconAtlas(), true);
-    for (int t = 0; t < 4; ++t) tiles_[t] = Upload(uishapes::BuildTile(static_cast<uishapes::Tile>(t)), false);
+    atlas_ = Upload(uishapes::BuildIconAtlas());
     if (glGetError() != GL_NO_ERROR) {
         Log("Renderer: the interface skin's textures fail; buttons and icons are drawn as plain rects");
         Release();
@@ -42,8 +41,6 @@ bool UiSkinGl::Init() {
 
 void UiSkinGl::Release() {
     if (atlas_) glDeleteTextures(1, &atlas_);
-    for (unsigned& t : tiles_)
-        if (t) glDeleteTextures(1, &t), t = 0;
     atlas_ = 0;
     ready_ = false;
 }

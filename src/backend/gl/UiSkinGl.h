@@ -1,5 +1,5 @@
 #pragma once
-// The interface skin's textures on the GPU: the icon atlas and the nine-slice tiles.
+// The interface skin's texture on the GPU: the atlas of icons and nine-slice tiles.
 #include "backend/gl/UiShapes.h"
 
 namespace bs {
@@ -11,12 +11,10 @@ public:
     void Release();
     bool ready() const { return ready_; }
     unsigned atlas() const { return atlas_; }
-    unsigned tile(uishapes::Tile t) const { return tiles_[static_cast<int>(t)]; }
 
 private:
     bool ready_ = false;
     unsigned atlas_ = 0;
-    unsigned tiles_[4] = {};
 };
 
 }  // namespace bs

@@ -1,0 +1,183 @@
+#include "backend/gl/UiBatchGl.h"
+
+#include <epoxy/gl.h>
+
+#include <string>
+
+#include "platform/log.h"
+
+namespace bs {
+namespace {
+
+const char* kVertex = R"(#version 330 core
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+uniform vec2 uProj;
+out vec2 vUv;
+out vec4 vColor;
+void main() {
+    gl_Position = vec4(aPos * uProj - 1.0, 0.0, 1.0);
+    vUv = aUv;
+    vColor = aColor;
+}
+)";
+
+const char* kFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() { fragColor = vColor * texture(uTex, vUv); }
+)";
+
+// Plain pieces go through a shader without a texture: the rasteriser runs both sides of
+// a branch, so only a separate program saves the fetch on large plain areas.
+const char* kPlainFragment = R"(#version 330 core
+in vec2 vUv;
+in vec4 vColor;
+out vec4 fragColor;
+void main() { fragColor = vColor; }
+)";
+
+GLuint Compile(GLenum kind, const char* source) {
+    GLuint s = glCreateShader(kind);
+    glShaderSource(s, 1, &source, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char info[1024] = {};
+        glGetShaderInfoLog(s, sizeof info, nullptr, info);
+        Log(std::string("Renderer: the interface shader does not compile: ") + info);
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+
+}  // namespace
+
+unsigned Link(const char* fragment) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, fragment);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glBindAttribLocation(p, 0, "aPos");
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+bool UiBatchGl::Init() {
+    if (ready_) return true;
+    program_ = Link(kFragment);
+    plainProgram_ = Link(kPlainFragment);
+    if (!program_ || !plainProgram_) {
+        Log("Renderer: the interface shaders do not build; the interface is not drawn");
+        Release();
+        return false;
+    }
+    uProj_ = glGetUniformLocation(program_, "uProj");
+    uTex_ = glGetUniformLocation(program_, "uTex");
+    uPlainProj_ = glGetUniformLocation(plainProgram_, "uProj");
+    glGenVertexArrays(1, &vao_);
+    glGenBuffers(1, &vbo_);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, x)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, u)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, r)));
+    glBindVertexArray(0);
+    if (glGetError() != GL_NO_ERROR) {
+        Log("Renderer: the interface batch fails to set up; the interface is not drawn");
+        Release();
+        return false;
+    }
+    ready_ = true;
+    return true;
+}
+
+void UiBatchGl::Release() {
+    if (vao_) glDeleteVertexArrays(1, &vao_);
+    if (vbo_) glDeleteBuffers(1, &vbo_);
+    if (program_) glDeleteProgram(program_);
+    if (plainProgram_) glDeleteProgram(plainProgram_);
+    vao_ = vbo_ = program_ = plainProgram_ = 0;
+    capacity_ = 0;
+    ready_ = false;
+}
+
+void UiBatchGl::Begin() {
+    vertices_.clear();
+    runs_.clear();
+}
+
+void UiBatchGl::Quad(const Vector2 c[4], float u0, float v0, float u1, float v1, Color k, unsigned texture) {
+    if (k.a <= 0) return;
+    const unsigned tex = u0 < 0 ? 0 : texture;
+    const auto first = static_cast<int>(vertices_.size());
+    auto at = [&](int i, float u, float v) { return Vertex{c[i].x, c[i].y, u, v, k.r, k.g, k.b, k.a}; };
+    vertices_.insert(vertices_.end(),
+                     {at(0, u0, v0), at(1, u1, v0), at(2, u1, v1), at(0, u0, v0), at(2, u1, v1), at(3, u0, v1)});
+    if (!runs_.empty() && runs_.back().texture == tex && runs_.back().first + runs_.back().count == first)
+        runs_.back().count += 6;
+    else
+        runs_.push_back({tex, first, 6});
+}
+
+void UiBatchGl::Triangle(Vector2 a, Vector2 b, Vector2 c, Color ka, Color kb, Color kc, unsigned texture) {
+    if (ka.a <= 0 && kb.a <= 0 && kc.a <= 0) return;
+    (void)texture;
+    const unsigned tex = 0;
+    const auto first = static_cast<int>(vertices_.size());
+    auto at = [](Vector2 p, Color k) { return Vertex{p.x, p.y, -1, -1, k.r, k.g, k.b, k.a}; };
+    vertices_.insert(vertices_.end(), {at(a, ka), at(b, kb), at(c, kc)});
+    if (!runs_.empty() && runs_.back().texture == tex && runs_.back().first + runs_.back().count == first)
+        runs_.back().count += 3;
+    else
+        runs_.push_back({tex, first, 3});
+}
+
+void UiBatchGl::Draw(Vector2 phone) {
+    if (!ready_ || vertices_.empty() || !(phone.x > 0 && phone.y > 0)) return;
+    glUseProgram(plainProgram_);
+    glUniform2f(uPlainProj_, 2.0f / phone.x, 2.0f / phone.y);
+    glUseProgram(program_);
+    glUniform2f(uProj_, 2.0f / phone.x, 2.0f / phone.y);
+    glUniform1i(uTex_, 0);
+    unsigned current = program_;
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(vao_);
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    const size_t bytes = vertices_.size() * sizeof(Vertex);
+    if (bytes > capacity_) capacity_ = std::max(bytes, capacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    for (const Run& r : runs_) {
+        const unsigned want = r.texture ? program_ : plainProgram_;
+        if (want != current) glUseProgram(current = want);
+        if (r.texture) glBindTexture(GL_TEXTURE_2D, r.texture);
+        glDrawArrays(GL_TRIANGLES, r.first, r.count);
+    }
+    glBindVertexArray(0);
+}
+
+}  // namespace bs
