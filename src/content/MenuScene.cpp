@@ -511,9 +511,12 @@ void BuildMenu(Runtime& rt) {
     GameObject* consent = Card(TopPanel(rt, "ConsentPanel", settings, {0, 800}, {960, 260}, kBack), 36, false);
     auto* gdpr = consent->AddComponent<GDPR_MainMenu>();
     Label(rt, "ConsentText", consent, {0.5f, 0.5f}, {-120, 60}, {660, 80}, "允许个性化广告", 48);
-    GameObject* toggleObj = Panel(rt, "AdsConsentToggle", consent, {0.5f, 0.5f}, {350, 60}, {150, 80}, kSlate);
+    // A pill switch: the green knob with its tick sits right while consent is on.
+    GameObject* toggleObj = Card(Panel(rt, "AdsConsentToggle", consent, {0.5f, 0.5f}, {350, 60}, {150, 80}, kSlate), 40);
     auto* toggle = toggleObj->AddComponent<Toggle>();
-    toggle->checkmark = Panel(rt, "AdsConsentCheck", toggleObj, {0.5f, 0.5f}, {35, 0}, {70, 70}, kGreen);
+    GameObject* knob = Card(Panel(rt, "AdsConsentCheck", toggleObj, {0.5f, 0.5f}, {35, 0}, {70, 70}, kGreen), 35);
+    Picture(rt, "AdsConsentTick", knob, "Icon/Check", {}, {44, 44}, kWhite);
+    toggle->checkmark = knob;
     gdpr->toggle_AdMob = toggle;
     Button* submit = buttons.In("SubmitConsentButton", consent, {-230, -55}, {400, 100}, kGreen, "提交", 48);
     Button* privacy = buttons.In("PrivacyPolicyButton", consent, {230, -55}, {400, 100}, kSlate, "隐私政策", 48);
