@@ -85,6 +85,13 @@ void Top(GameObject* o, Vector2 centre, Vector2 size) {
     r->pivot = {0.5f, 0.5f};
 }
 
+// Centres a rect `centre` canvas units from its parent's bottom middle (+y upwards): the
+// keys under the model window stay at the bottom on taller screens.
+void Low(GameObject* o, Vector2 centre, Vector2 size) {
+    RectTransform* r = Place(o, {0.5f, 0}, centre, size);
+    r->pivot = {0.5f, 0.5f};
+}
+
 GameObject* Stretched(Runtime& rt, const std::string& name, GameObject* parent, bool active = true) {
     GameObject* o = rt.CreateObject(name, parent);
     o->AddComponent<RectTransform>()->Stretch();
@@ -101,12 +108,14 @@ GameObject* Layer(Runtime& rt, const std::string& name, GameObject* parent, Colo
     return o;
 }
 
-// From `from` units below the top down to the bottom, however tall the screen.
-GameObject* BottomBand(Runtime& rt, const std::string& name, GameObject* parent, float from, Color color) {
-    GameObject* o = Layer(rt, name, parent, color);
+// The lowest `height` units of the parent, across its width.
+GameObject* BottomBand(Runtime& rt, const std::string& name, GameObject* parent, float height, Color color) {
+    GameObject* o = Panel(rt, name, parent, {0.5f, 0}, {0, height * 0.5f}, {1080, height}, color);
     auto* r = o->GetComponent<RectTransform>();
-    r->sizeDelta = {0, -from};
-    r->anchoredPosition = {0, -from * 0.5f};
+    r->anchorMin = {0, 0};
+    r->anchorMax = {1, 0};
+    r->sizeDelta = {0, height};
+    r->pivot = {0.5f, 0.5f};
     return o;
 }
 
@@ -195,6 +204,13 @@ struct ButtonList {
                const std::string& caption = {}, int fontSize = 56) {
         Button* b = MakeButton(rt, name, parent, {0.5f, 0.5f}, {}, size, color, caption, fontSize);
         Top(&b->gameObject(), centre, size);
+        return Add(b);
+    }
+    // Placed like At, but measured from the bottom.
+    Button* Below(const std::string& name, GameObject* parent, Vector2 centre, Vector2 size, Color color,
+                  const std::string& caption = {}, int fontSize = 56) {
+        Button* b = MakeButton(rt, name, parent, {0.5f, 0.5f}, {}, size, color, caption, fontSize);
+        Low(&b->gameObject(), centre, size);
         return Add(b);
     }
     Button* In(const std::string& name, GameObject* parent, Vector2 position, Vector2 size, Color color,
@@ -432,7 +448,11 @@ void BuildMenu(Runtime& rt) {
     // The full width always fits; a taller screen adds room at the bottom.
     canvas->GetComponent<Canvas>()->matchWidthOrHeight = 0;
     GameObject* window = rt.CreateObject("ModelWindow", canvas);
-    Top(window, {0, (kWindowTop + kWindowBottom) * 0.5f}, {1080, kWindowBottom - kWindowTop});
+    // From the cards down to the keys: a taller screen gives the model more room.
+    auto* windowRect = window->AddComponent<RectTransform>();
+    windowRect->Stretch();
+    windowRect->sizeDelta = {0, -(kWindowTop + (kScreenH - kWindowBottom))};
+    windowRect->anchoredPosition = {0, ((kScreenH - kWindowBottom) - kWindowTop) * 0.5f};
     stage.tools->GetComponent<MenuToolShowcase>()->window = window->GetComponent<RectTransform>();
     ButtonList buttons{rt, {}};
 
@@ -451,10 +471,11 @@ void BuildMenu(Runtime& rt) {
     GameObject* motto = TopPanel(rt, "GameSubtitleBack", start, {0, 690}, {640, 84}, {0.08f, 0.10f, 0.22f, 0.6f});
     Card(motto, 42, false);
     TopLabel(rt, "GameSubtitle", start, {0, 690}, {640, 84}, "挥动工具，砸碎一切！", 50);
-    TopLabel(rt, "SwipeHint", start, {0, 1490}, {1000, 60}, "向上滑动选择岛屿", 40, {1, 1, 1, 0.85f});
-    Button* startButton = buttons.At("StartButton", start, {0, 1610}, {620, 170}, kGreen, "开始", 84);
-    Button* settingsButton = buttons.At("SettingsButton", start, {-250, 1800}, {360, 130}, kSlate, "设置");
-    Button* exitMenuButton = buttons.At("ExitMenuButton", start, {250, 1800}, {360, 130}, kSlate, "退出");
+    Low(&TopLabel(rt, "SwipeHint", start, {0, 0}, {1000, 60}, "向上滑动选择岛屿", 40, {1, 1, 1, 0.85f})->gameObject(),
+        {0, kScreenH - 1490}, {1000, 60});
+    Button* startButton = buttons.Below("StartButton", start, {0, kScreenH - 1610}, {620, 170}, kGreen, "开始", 84);
+    Button* settingsButton = buttons.Below("SettingsButton", start, {-250, kScreenH - 1800}, {360, 130}, kSlate, "设置");
+    Button* exitMenuButton = buttons.Below("ExitMenuButton", start, {250, kScreenH - 1800}, {360, 130}, kSlate, "退出");
 
     // ---- sliding panels
     GameObject* panelsRoot = Stretched(rt, "Panels", canvas);
@@ -464,7 +485,7 @@ void BuildMenu(Runtime& rt) {
     GameObject* islands = Layer(rt, "IslandsPanel", panelsRoot, kGhost, false);
     auto* islandsSwipe = islands->AddComponent<SwipeController>();
     Band(rt, "IslandsBackTop", islands, 170, kWindowTop, kBack);
-    BottomBand(rt, "IslandsBackBottom", islands, kWindowBottom, kBack);
+    BottomBand(rt, "IslandsBackBottom", islands, kScreenH - kWindowBottom, kBack);
     GameObject* scrollObj = TopPanel(rt, "IslandsScroll", islands, {0, kCardsCentre}, {1000, 760}, kGhost);
     auto* scroll = scrollObj->AddComponent<ScrollRect>();
     scroll->horizontal = true;
@@ -481,14 +502,16 @@ void BuildMenu(Runtime& rt) {
     IconOn(rt, next, "Icon/Arrow", {62, 62}, kBack);
     glider->Arrows = {&previous->gameObject(), &next->gameObject()};
 
-    Button* play = buttons.At("PlayButton", islands, {0, 1560}, {620, 160}, kGreen, "开始游戏", 72);
-    Button* toolStore = buttons.At("ToolStoreButton", islands, {250, 1790}, {400, 130}, kOrange, "工具商店");
-    Button* back = buttons.At("BackButton", islands, {-250, 1790}, {400, 130}, kSlate, "返回");
-    Text* soonText = TopLabel(rt, "ComingSoonText", islands, {0, 1560}, {1000, 120}, "更多岛屿即将推出！", 60, kGold);
+    Button* play = buttons.Below("PlayButton", islands, {0, kScreenH - 1560}, {620, 160}, kGreen, "开始游戏", 72);
+    Button* toolStore = buttons.Below("ToolStoreButton", islands, {250, kScreenH - 1790}, {400, 130}, kOrange, "工具商店");
+    Button* back = buttons.Below("BackButton", islands, {-250, kScreenH - 1790}, {400, 130}, kSlate, "返回");
+    Text* soonText = TopLabel(rt, "ComingSoonText", islands, {0, 0}, {1000, 120}, "更多岛屿即将推出！", 60, kGold);
+    Low(&soonText->gameObject(), {0, kScreenH - 1560}, {1000, 120});
     soonText->gameObject().SetActive(false);
-    Button* buyIsland = buttons.At("BuyIslandButton", islands, {0, 1560}, {620, 160}, kOrange, "解锁岛屿", 72);
+    Button* buyIsland = buttons.Below("BuyIslandButton", islands, {0, kScreenH - 1560}, {620, 160}, kOrange, "解锁岛屿", 72);
     buyIsland->gameObject().SetActive(false);
-    Text* lockedHint = TopLabel(rt, "LockedHint", islands, {0, 1680}, {1000, 60}, "用星星解锁这个岛屿", 40);
+    Text* lockedHint = TopLabel(rt, "LockedHint", islands, {0, 0}, {1000, 60}, "用星星解锁这个岛屿", 40);
+    Low(&lockedHint->gameObject(), {0, kScreenH - 1680}, {1000, 60});
     lockedHint->gameObject().SetActive(false);
 
     // Settings cover the whole screen: the tool showcase has no place behind a dialog.
