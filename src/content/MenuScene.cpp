@@ -376,7 +376,7 @@ IslandPages BuildIslandPages(Runtime& rt, ButtonList& buttons, GameObject* conte
         }
         // Locked: the card greys under a veil with a lock, while the price tag is up.
         GameObject* veil = Card(Panel(rt, "IslandVeil_" + n, page, {0.5f, 0.5f}, {}, card, Greyed(spec.color)), 56, false);
-        veil->GetComponent<Image>()->color.a = 0.78f;
+        veil->GetComponent<Image>()->color.a = 0.86f;
         veil->GetComponent<Image>()->raycastTarget = false;
         Picture(rt, "IslandLock_" + n, veil, "Icon/Lock", {0, 175}, {200, 200}, {1, 0.84f, 0.25f, 1})
             ->GetComponent<Image>()
@@ -471,8 +471,13 @@ void BuildMenu(Runtime& rt) {
     GameObject* motto = TopPanel(rt, "GameSubtitleBack", start, {0, 690}, {640, 84}, {0.08f, 0.10f, 0.22f, 0.6f});
     Card(motto, 42, false);
     TopLabel(rt, "GameSubtitle", start, {0, 690}, {640, 84}, "挥动工具，砸碎一切！", 50);
-    Low(&TopLabel(rt, "SwipeHint", start, {0, 0}, {1000, 60}, "向上滑动选择岛屿", 40, {1, 1, 1, 0.85f})->gameObject(),
-        {0, kScreenH - 1490}, {1000, 60});
+    // The hint sits on a dark pill: below it runs the grey belt frame.
+    GameObject* hintBack = Card(Panel(rt, "SwipeHintBack", start, {0.5f, 0.5f}, {}, {420, 64}, {0.08f, 0.10f, 0.22f, 0.6f}), 32,
+                                false);
+    hintBack->GetComponent<Image>()->raycastTarget = false;
+    Low(hintBack, {0, kScreenH - 1490}, {420, 64});
+    Low(&TopLabel(rt, "SwipeHint", start, {0, 0}, {400, 60}, "向上滑动选择岛屿", 40, {1, 1, 1, 0.9f})->gameObject(),
+        {0, kScreenH - 1490}, {400, 60});
     Button* startButton = buttons.Below("StartButton", start, {0, kScreenH - 1610}, {620, 170}, kGreen, "开始", 84);
     Button* settingsButton = buttons.Below("SettingsButton", start, {-250, kScreenH - 1800}, {360, 130}, kSlate, "设置");
     Button* exitMenuButton = buttons.Below("ExitMenuButton", start, {250, kScreenH - 1800}, {360, 130}, kSlate, "退出");
