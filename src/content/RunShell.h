@@ -17,6 +17,7 @@ class TimeController;
 class UIController;
 class DestroyController;
 class Collider;
+class RunFeedback;
 
 namespace run_scene {
 
@@ -66,6 +67,7 @@ struct Shell {
     UIController* ui = nullptr;
     TimeController* slowMotion = nullptr;
     Animator* perfectAnim = nullptr;  // "IsPerfect" pops the perfect text
+    RunFeedback* feedback = nullptr;  // the marks and pops of the run; set its hit point per mode
 };
 
 Shell BuildShell(Runtime& rt, const ShellSpec& spec);
