@@ -209,6 +209,22 @@ AnimatorControllerPtr NoMoneyShake() {
                                       Track(AnimatedProperty::LocalScaleY, {{0, 1}, {0.1f, 1.3f}, {0.2f, 0.9f}, {0.4f, 1}})})}});
 }
 
+void StyleBurst(ParticleSystem* ps, ParticleSystem::Shape shape, Color color, Color color2, float gravity,
+                float spread, float sizeEnd) {
+    if (!ps) return;
+    ps->shape = shape;
+    ps->color = color;
+    ps->color2 = color2;
+    ps->gravity = gravity;
+    ps->spread = spread;
+    ps->sizeEnd = sizeEnd;
+}
+
+MaterialPtr WoodCutFace() {
+    static const MaterialPtr face = MakeMaterial("woodCap", {0.95f, 0.83f, 0.6f, 1}, "rings");
+    return face;
+}
+
 GameObject* Effect(Runtime& rt, const std::string& name, GameObject* parent, Vector3 at, Color color, int count) {
     GameObject* o = Empty(rt, name, parent, at);
     auto* ps = o->AddComponent<ParticleSystem>();
@@ -239,6 +255,22 @@ GameObject* BrokenModel(Runtime& rt, GameObject* item, const std::string& materi
         Body(chunk, kChunkMass, false);
         ++i;
     }
+    // The break itself: shards of china, grit of stone, a pop of the item's colour otherwise.
+    auto* burst = broken->AddComponent<ParticleSystem>();
+    burst->playOnAwake = true;
+    burst->count = 16;
+    burst->duration = 0.6f;
+    burst->speed = 3.5f;
+    burst->size = 0.09f;
+    const Color tint = Mat(material)->color;
+    if (material.rfind("china", 0) == 0)
+        StyleBurst(burst, ParticleSystem::Shape::Shard, tint, {0.35f, 0.55f, 0.9f, 1}, 9.8f, 1, 0.6f);
+    else if (material == "steel")
+        StyleBurst(burst, ParticleSystem::Shape::Spark, {1, 0.85f, 0.4f, 1}, tint, 4.0f, 1, 0.2f);
+    else if (material.rfind("stone", 0) == 0)
+        StyleBurst(burst, ParticleSystem::Shape::Dust, tint, {0.8f, 0.78f, 0.72f, 1}, 2.0f, 1, 1.8f);
+    else
+        StyleBurst(burst, ParticleSystem::Shape::Square, tint, {1, 1, 1, 1}, 6.0f, 1, 0.3f);
     broken->SetActive(false);
     return broken;
 }
@@ -328,20 +360,20 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     ui.uiPanel = rt.CreateObject("UIPanel", canvas);
     ui.uiPanel->AddComponent<RectTransform>()->Stretch();
     // The score sits on a soft dark pill, so it reads on the bright sky of every island.
-    GameObject* scoreBack = Panel(rt, "ScoreBack", ui.uiPanel, {0.5f, 1}, {0, -150}, {340, 160}, {0, 0, 0, 0.25f});
+    GameObject* scoreBack = Panel(rt, "ScoreBack", ui.uiPanel, {0.5f, 1}, {0, -60}, {300, 160}, {0, 0, 0, 0.25f});
     Skin(scoreBack, 80);
-    ui.scoreText = Label(rt, "ScoreText", scoreBack, {0.5f, 0.5f}, {}, {330, 160}, "0", 116);
-    GameObject* starPill = Panel(rt, "StarCounter", ui.uiPanel, {1, 1}, {-160, -150}, {280, 110}, {0, 0, 0, 0.25f});
+    ui.scoreText = Label(rt, "ScoreText", scoreBack, {0.5f, 0.5f}, {}, {290, 160}, "0", 104);
+    GameObject* starPill = Panel(rt, "StarCounter", ui.uiPanel, {1, 1}, {-30, -85}, {300, 110}, {0, 0, 0, 0.25f});
     Skin(starPill, 55);
-    GameObject* starIcon = Icon(rt, "StarIcon", starPill, {0, 0.5f}, {52, 0}, {86, 86}, "Icon/Star", kGold);
-    ui.starText = Label(rt, "StarText", starPill, {0, 0.5f}, {180, 0}, {196, 100}, "0", 56);
+    GameObject* starIcon = Icon(rt, "StarIcon", starPill, {0, 0.5f}, {14, 0}, {86, 86}, "Icon/Star", kGold);
+    ui.starText = Label(rt, "StarText", starPill, {0, 0.5f}, {100, 0}, {190, 100}, "0", 54);
     ui.starsInGame = {starPill, starIcon, &ui.starText->gameObject()};
-    Button* pauseButton = MakeButton(rt, "PauseButton", ui.uiPanel, {0, 1}, {110, -150}, {140, 140}, {0, 0, 0, 0.3f});
+    Button* pauseButton = MakeButton(rt, "PauseButton", ui.uiPanel, {0, 1}, {40, -70}, {140, 140}, {0, 0, 0, 0.3f});
     Skin(&pauseButton->gameObject(), 40);
     Icon(rt, "PauseIcon", &pauseButton->gameObject(), {0.5f, 0.5f}, {}, {70, 70}, "Icon/Pause", kWhite);
-    ui.heart = Icon(rt, "HeartIcon", ui.uiPanel, {0, 1}, {110, -300}, {110, 100}, "Icon/Heart", kHeartRed, false);
+    ui.heart = Icon(rt, "HeartIcon", ui.uiPanel, {0, 1}, {55, -235}, {110, 100}, "Icon/Heart", kHeartRed, false);
     // The gauge: a navy track with a bright fill and a clock at its start, inside every screen's width.
-    GameObject* sliderObj = Panel(rt, "SlowMoSlider", ui.uiPanel, {0.5f, 1}, {30, -310}, {520, 44}, {0.06f, 0.1f, 0.3f, 0.85f}, false);
+    GameObject* sliderObj = Panel(rt, "SlowMoSlider", ui.uiPanel, {0.5f, 1}, {30, -262}, {520, 44}, {0.06f, 0.1f, 0.3f, 0.85f}, false);
     Skin(sliderObj, 22);
     ui.slowMo = sliderObj->AddComponent<Slider>();
     ui.slowMo->maxValue = 300;
@@ -349,7 +381,7 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     Skin(fill, 15);
     fill->GetComponent<RectTransform>()->pivot = {0, 0.5f};
     ui.slowMo->fillRect = fill->GetComponent<RectTransform>();
-    Icon(rt, "SlowMoClock", sliderObj, {0, 0.5f}, {-50, 0}, {76, 76}, "Icon/Clock", {0.45f, 1, 0.95f, 1});
+    Icon(rt, "SlowMoClock", sliderObj, {0, 0.5f}, {-86, 0}, {76, 76}, "Icon/Clock", {0.45f, 1, 0.95f, 1});
 
     // The hold modes take the strike in the thumb's reach at the bottom; the tap modes
     // aim where the finger lands, over the belt.
@@ -431,8 +463,9 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     Label(rt, "RunStarsLabel", runTile, {0.5f, 0.5f}, {0, 58}, {400, 60}, "本局星星", 42, kSoftWhite);
     Label(rt, "AllStarsLabel", allTile, {0.5f, 0.5f}, {0, 58}, {400, 60}, "星星总数", 42, kSoftWhite);
     Icon(rt, "RunStarsIcon", runTile, {0.5f, 0.5f}, {-140, -30}, {80, 80}, "Icon/Star", kGold);
-    Text* runStars = Label(rt, "RunStarsText", runTile, {0.5f, 0.5f}, {40, -30}, {280, 96}, "0", 72, kGold);
-    Text* allStars = Label(rt, "AllStarsText", allTile, {0.5f, 0.5f}, {40, -30}, {280, 96}, "0", 72);
+    // Room for seven digits beside the star.
+    Text* runStars = Label(rt, "RunStarsText", runTile, {0.5f, 0.5f}, {55, -30}, {290, 96}, "0", 62, kGold);
+    Text* allStars = Label(rt, "AllStarsText", allTile, {0.5f, 0.5f}, {55, -30}, {290, 96}, "0", 62);
     // The doubling moves both stars to a fixed point of their holder, so the holder is
     // placed to make that point the balance's own star.
     const Vector2 moneySpot{228 - 140, 170 - 30};
@@ -440,7 +473,7 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     Place(moneyHolder, {0.5f, 0.5f}, moneySpot - kMoneyTarget, {0, 0});
     GameObject* money = Icon(rt, "Money", moneyHolder, {0.5f, 0.5f}, kMoneyTarget, {80, 80}, "Icon/Star", kGold);
     GameObject* doubleMoney = Icon(rt, "Double_Money", moneyHolder, {0.5f, 0.5f},
-                                   Vector2{-228 + 40, 170 - 30} - (moneySpot - kMoneyTarget), {140, 140}, "Icon/Star",
+                                   Vector2{-228 + 55, 170 - 30} - (moneySpot - kMoneyTarget), {140, 140}, "Icon/Star",
                                    kGold, false);
     doubleMoney->transform().localScale = Vector3{0, 0, 1};
 

@@ -78,6 +78,12 @@ AnimatorControllerPtr NoMoneyShake();
 // A burst effect, inactive until shown.
 GameObject* Effect(Runtime& rt, const std::string& name, GameObject* parent, Vector3 at, Color color, int count);
 
+// Gives a burst its look (drawing only).
+void StyleBurst(ParticleSystem* ps, ParticleSystem::Shape shape, Color color, Color color2, float gravity,
+                float spread, float sizeEnd);
+// The end-grain face a cut through wood shows.
+MaterialPtr WoodCutFace();
+
 // Items shared by modes.
 GameObject* BrokenModel(Runtime& rt, GameObject* item, const std::string& material, float size);
 DestroyController* Crushable(Runtime& rt, GameObject* item, Collider* collider, const std::string& brokenMaterial,

@@ -11,6 +11,7 @@
 #include "run/ScoreController.h"
 #include "run/StarController.h"
 #include "run/TimeController.h"
+#include "tools/SawController.h"
 
 namespace bs {
 
@@ -97,6 +98,31 @@ void RunFeedback::Fly(const std::string& caption, bool star, float arc) {
     ++made_;
 }
 
+void RunFeedback::Burst(Vector2 centre) {
+    if (!canvas) return;
+    constexpr int kRays = 8;
+    for (int i = 0; i < kRays; ++i) {
+        GameObject* o = runtime().CreateObject("FlyingMark", canvas.get());
+        auto* r = o->AddComponent<RectTransform>();
+        r->anchorMin = r->anchorMax = {0, 0};
+        r->sizeDelta = {70, 70};
+        r->anchoredPosition = centre;
+        auto* img = o->AddComponent<Image>();
+        img->sprite = MakeSprite("Icon/Star");
+        img->color = kGold;
+        img->raycastTarget = false;
+        const float a = 2 * kPi * static_cast<float>(i) / kRays;
+        Flyer f;
+        f.object = o;
+        f.from = centre;
+        f.to = centre + Vector2{std::cos(a), std::sin(a)} * 330.0f;
+        f.duration = 0.6f;
+        f.star = true;
+        f.burst = true;
+        flyers_.push_back(f);
+    }
+}
+
 void RunFeedback::Advance(float dt) {
     for (Flyer& f : flyers_) {
         if (!f.object) continue;
@@ -104,17 +130,16 @@ void RunFeedback::Advance(float dt) {
         const float t = std::min(f.age / f.duration, 1.0f);
         auto* r = f.object->GetComponent<RectTransform>();
         // The "+1" eases out of the strike, the star speeds up into its counter.
-        const float e = f.star ? t * t : 1 - (1 - t) * (1 - t);
+        const float e = f.star && !f.burst ? t * t : 1 - (1 - t) * (1 - t);
         Vector2 p = f.from + (f.to - f.from) * e;
         const Vector2 d = f.to - f.from;
         const float len = std::sqrt(d.x * d.x + d.y * d.y);
         if (len > 1) p += Vector2{-d.y / len, d.x / len} * (f.arc * std::sin(kPi * t));
         if (r) r->anchoredPosition = p;
-        const float scale = f.star ? 1.25f - 0.45f * t : 1.3f - 0.6f * t;
+        const float scale = f.burst ? 1.2f - t : f.star ? 1.25f - 0.45f * t : 1.3f - 0.6f * t;
         f.object->transform().localScale = {scale, scale, 1};
         if (t >= 1) {
-            if (f.star) starPop_ = 0;
-            else scorePop_ = 0;
+            if (!f.burst) (f.star ? starPop_ : scorePop_) = 0;
             runtime().Destroy(f.object.get());
             f.object.reset();
         }
@@ -176,6 +201,8 @@ void RunFeedback::Update() {
         perfectAge_ = 0;
         ViewEffects::Shake(rt, 0.09f, 0.25f);
         ViewEffects::Flash(rt, {1, 0.86f, 0.3f, 0.35f}, 0.35f);
+        if (perfectGlow)
+            if (auto* r = perfectGlow->GetComponent<RectTransform>()) Burst(CanvasPointOf(*r));
     }
 
     Advance(dt);
@@ -240,6 +267,25 @@ void StoreVideoOffer::Update() {
     const bool stands = offer && offer->activeSelf();
     if (videoButton && videoButton->activeSelf() != stands) videoButton->SetActive(stands);
     if (hint) hint->text = stands ? withVideo : withoutVideo;
+}
+
+void SawBite::Update() {
+    const SawController* sc = saw ? saw->GetComponent<SawController>() : nullptr;
+    const GameManager* gm = GameManager::Instance.get();
+    const bool biting = sc && sc->sawSong && sc->isCuting && !sc->tempCut && gm && !gm->isGameOver && !gm->isPaused;
+    if (biting != biting_) {
+        biting_ = biting;
+        if (sawdust) sawdust->SetActive(biting);
+        if (blade) {
+            if (biting) rest_ = blade->transform().localPosition;
+            else blade->transform().localPosition = rest_;
+        }
+    }
+    if (biting && blade) {
+        t_ += runtime().time.unscaledDeltaTime;
+        const float a = 0.012f;
+        blade->transform().localPosition = rest_ + Vector3{0, a * std::sin(t_ * 97), a * std::sin(t_ * 61 + 0.7f)};
+    }
 }
 
 void UiBob::Start() {

@@ -37,11 +37,13 @@ private:
         float age = 0, duration = 0.5f;
         float arc = 0;     // sideways bulge of the path, canvas units
         bool star = false;
+        bool burst = false;  // the perfect strike's ring of stars: out and gone, no counter
     };
 
     Vector2 HitOnCanvas() const;
     Vector2 CanvasPointOf(const RectTransform& r) const;
     void Fly(const std::string& caption, bool star, float arc);
+    void Burst(Vector2 centre);
     void Advance(float dt);
 
     int lastScore_ = 0;
@@ -86,6 +88,21 @@ public:
     Ref<Text> hint;
     std::string withVideo, withoutVideo;
     void Update() override;
+};
+
+// The saw biting into the log: a stream of sawdust and a shiver of the blade while the
+// saw rides the log in contact.
+class SawBite : public Component {
+public:
+    Ref<GameObject> saw;      // the saw's aiming point's controller object
+    Ref<GameObject> blade;    // the blade's visual, shivered in place
+    Ref<GameObject> sawdust;  // a looping stream, shown while biting
+    void Update() override;
+
+private:
+    Vector3 rest_;
+    bool biting_ = false;
+    float t_ = 0;
 };
 
 // A gentle bob (and optional pulse) of an interface element, unscaled time.
