@@ -15,6 +15,7 @@
 #include "content/ContentKit.h"
 #include "content/RunShell.h"
 #include "run/GameManager.h"
+#include "run/RunFeedback.h"
 #include "run/SpawnController.h"
 #include "tools/CockroachController.h"
 #include "tools/SneakerMoveController.h"
@@ -356,6 +357,7 @@ void BuildScene(Runtime& rt, SneakerRig& rig) {
     tap->besideFx = MakeBesideFx(rt);
     tap->tapFx = MakeTapFx(rt);
 
+    if (shell.feedback) shell.feedback->hitFollow = sneaker;
     shell.manager->toolTemplatePath = kSneakerPrefix;
     shell.manager->toolTransform = sneaker;
 }

@@ -377,10 +377,13 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     Skin(sliderObj, 22);
     ui.slowMo = sliderObj->AddComponent<Slider>();
     ui.slowMo->maxValue = 300;
-    GameObject* fill = Panel(rt, "Fill", sliderObj, {0, 0.5f}, {6, 0}, {508, 30}, {0.45f, 1, 0.95f, 1});
+    // The slider stretches the fill from the track's start to the value's share of it.
+    GameObject* fill = Panel(rt, "Fill", sliderObj, {0, 0.5f}, {}, {0, -14}, {0.45f, 1, 0.95f, 1});
     Skin(fill, 15);
-    fill->GetComponent<RectTransform>()->pivot = {0, 0.5f};
-    ui.slowMo->fillRect = fill->GetComponent<RectTransform>();
+    RectTransform* fillRect = fill->GetComponent<RectTransform>();
+    fillRect->SetAnchors({0, 0}, {1, 1});
+    fillRect->pivot = {0, 0.5f};
+    ui.slowMo->fillRect = fillRect;
     Icon(rt, "SlowMoClock", sliderObj, {0, 0.5f}, {-86, 0}, {76, 76}, "Icon/Clock", {0.45f, 1, 0.95f, 1});
 
     // The hold modes take the strike in the thumb's reach at the bottom; the tap modes

@@ -300,6 +300,7 @@ void BuildSawScene(Runtime& rt, SawRig& wiring) {
     saw->itemFx = chips;
 
     shell.manager->fullLog = kLogTemplate;
+    if (shell.feedback) shell.feedback->hitPoint = {0, kLogY + kLogRadius, -0.5f};
     shell.manager->goIndecator = warning;
     shell.manager->toolTemplatePath = "Tools/Level_4/Saw_";
 }

@@ -42,8 +42,8 @@ void RunFeedback::Start() {
     if (perfectGlow) perfectGlow->SetActive(false);
 }
 
-Vector2 RunFeedback::HitOnCanvas() const {
-    Runtime& rt = const_cast<RunFeedback*>(this)->runtime();
+Vector2 RunFeedback::HitOnCanvas() {
+    Runtime& rt = runtime();
     const Canvas* c = canvas ? canvas->GetComponent<Canvas>() : nullptr;
     const float s = c ? c->scaleFactor() : 1;
     const Vector2 screen = rt.ui().screenSize();
@@ -229,7 +229,7 @@ void RunFeedback::Update() {
         slowMoGlow->SetActive(slow);
         if (slow)
             if (auto* img = slowMoGlow->GetComponent<Image>())
-                img->color.a = 0.55f + 0.25f * std::sin(clock_ * kPi * 1.6f);
+                img->color.a = 0.45f + 0.15f * std::sin(clock_ * kPi * 1.6f);
     }
 }
 

@@ -40,7 +40,7 @@ private:
         bool burst = false;  // the perfect strike's ring of stars: out and gone, no counter
     };
 
-    Vector2 HitOnCanvas() const;
+    Vector2 HitOnCanvas();
     Vector2 CanvasPointOf(const RectTransform& r) const;
     void Fly(const std::string& caption, bool star, float arc);
     void Burst(Vector2 centre);
