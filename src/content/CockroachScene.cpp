@@ -34,7 +34,7 @@ constexpr int kSneakerCount = 6;
 constexpr float kRunnerY = kBeltTop + 0.02f;
 // Beside the belt and back from the camera far enough that the whole shoe is in view
 // on the narrowest screen.
-const Vector3 kSneakerRest{0.3f, 2.6f, 1.4f};
+const Vector3 kSneakerRest{0.05f, 3.3f, 0.9f};
 
 MaterialPtr Paint(const std::string& name, Color c) {
     static std::map<std::string, MaterialPtr> made;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Fixture.h"
 #include "backend/headless/AdsSdkHeadless.h"
@@ -146,6 +147,47 @@ TEST_F(RunScreens, AStrikesMarksFlyToTheirCountersAndAreGone) {
     EXPECT_GT(fx->FlashColor().a, 0);
     Advance(1.0f);
     EXPECT_EQ(marks(), 0);
+}
+
+// The sneaker waits where the player sees all of it, on the narrowest and widest screens.
+TEST_F(RunScreens, TheRestingSneakerIsWhollyInViewOnEveryScreen) {
+    const Vector2 screens[] = {{1080, 1920}, {720, 1280}, {1080, 2400}, {1440, 2560}};
+    for (Vector2 screen : screens) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(screen.x)) + "x" + std::to_string(static_cast<int>(screen.y)));
+        Boot();
+        rt().ui().SetScreenSize(screen);
+        rt().BeginConstruction();
+        BuildPersistentServices(rt());
+        rt().EndConstruction();
+        InitController::isStart = false;
+        rt().settings().SetInt(keys::Tutorial("Level_6"), 1);
+        LoadScene("Level_6");
+        StepFrames(2);
+        GameObject* sneaker = rt().Find("Sneaker");
+        Camera* cam = Camera::main(rt());
+        ASSERT_TRUE(sneaker && cam);
+        int parts = 0;
+        std::vector<GameObject*> open{sneaker};
+        while (!open.empty()) {
+            GameObject* o = open.back();
+            open.pop_back();
+            for (Transform* c : o->transform().children()) open.push_back(&c->gameObject());
+            auto* r = o->GetComponent<MeshRenderer>();
+            if (!r || !r->enabled()) continue;
+            ++parts;
+            const Bounds b = r->bounds();
+            for (int i = 0; i < 8; ++i) {
+                const Vector3 corner{i & 1 ? b.max().x : b.min().x, i & 2 ? b.max().y : b.min().y,
+                                     i & 4 ? b.max().z : b.min().z};
+                const Vector3 p = cam->WorldToScreenPoint(corner);
+                EXPECT_GE(p.x, 0) << o->name;
+                EXPECT_LE(p.x, screen.x) << o->name;
+                EXPECT_GE(p.y, 0) << o->name;
+                EXPECT_LE(p.y, screen.y) << o->name;
+            }
+        }
+        EXPECT_GT(parts, 3) << "the shoe's model is there";
+    }
 }
 
 }  // namespace
