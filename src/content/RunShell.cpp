@@ -562,6 +562,7 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     feedback->bigHeart = ui.bigHeart;
     feedback->slowMoGlow = slowGlow;
     feedback->perfectGlow = perfectGlow;
+    feedback->newBest = highScore;
     out.feedback = feedback;
 
     // ---- keepers

@@ -154,6 +154,7 @@ void RunFeedback::Update() {
     scorePop_ += dt;
     starPop_ += dt;
     heartPop_ += dt;
+    bestPop_ += dt;
     perfectAge_ += dt;
 
     GameManager* gm = GameManager::Instance.get();
@@ -205,7 +206,15 @@ void RunFeedback::Update() {
             if (auto* r = perfectGlow->GetComponent<RectTransform>()) Burst(CanvasPointOf(*r));
     }
 
+    const bool best = newBest && newBest->activeInHierarchy();
+    if (best && !lastBest_) {
+        bestPop_ = -0.4f;  // once the game-over panel has slid in
+        ViewEffects::Flash(rt, {1, 0.86f, 0.3f, 0.25f}, 0.4f);
+    }
+    lastBest_ = best;
+
     Advance(dt);
+    if (best) SetScale(newBest, Bounce(bestPop_, 0.8f));
 
     if (scoreText) SetScale(Ref<GameObject>(&scoreText->gameObject()), Bounce(scorePop_, 0.45f));
     if (starCounter) SetScale(Ref<GameObject>(&starCounter->gameObject()), Bounce(starPop_, 0.35f));

@@ -20,6 +20,7 @@ public:
     Ref<GameObject> bigHeart;        // beats while a heart is spent
     Ref<GameObject> slowMoGlow;      // shown while slow motion runs
     Ref<GameObject> perfectGlow;     // flares behind the perfect text
+    Ref<GameObject> newBest;         // the game-over's new-best mark, popped when it shows
     Vector3 hitPoint{0, 1.4f, 0};    // world point the marks start from
     Ref<GameObject> hitFollow;       // when set, the marks start from this object instead
 
@@ -48,9 +49,9 @@ private:
 
     int lastScore_ = 0;
     int lastStars_ = 0;
-    bool lastHeld_ = false, lastSpent_ = false, lastOver_ = false;
+    bool lastHeld_ = false, lastSpent_ = false, lastOver_ = false, lastBest_ = false;
     bool perfectDue_ = false;
-    float scorePop_ = 10, starPop_ = 10, heartPop_ = 10, perfectAge_ = 10, clock_ = 0;
+    float scorePop_ = 10, starPop_ = 10, heartPop_ = 10, bestPop_ = 10, perfectAge_ = 10, clock_ = 0;
     int made_ = 0;
     std::vector<Flyer> flyers_;
 };
