@@ -480,7 +480,7 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
                                    kGold, false);
     doubleMoney->transform().localScale = Vector3{0, 0, 1};
 
-    Button* cont = Pill(rt, "ContinueButton", go, {0, -20}, {760, 170}, kGreen, {});
+    Button* cont = Pill(rt, "ContinueButton", go, {0, -45}, {760, 170}, kGreen, {});
     Text* cost = Label(rt, "ContinueCostText", &cont->gameObject(), {0.5f, 0.5f}, {-40, 0}, {560, 120}, "继续游戏  20", 60);
     Icon(rt, "ContinueStarIcon", &cont->gameObject(), {0.5f, 0.5f}, {270, 0}, {76, 76}, "Icon/Star", kGold);
     GameObject* shortMark = Icon(rt, "ContinueShortMark", &cont->gameObject(), {0.5f, 0.5f}, {330, 50}, {64, 64}, "Icon/Plus", {1, 0.45f, 0.35f, 1}, false);
@@ -489,13 +489,13 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     look->price = cost;
     look->shortMark = shortMark;
     cont->gameObject().SetActive(false);
-    Button* x2 = Pill(rt, "X2StarsButton", go, {0, -220}, {760, 150}, kSkyBlue, "看视频 双倍星星", nullptr, 52);
+    Button* x2 = Pill(rt, "X2StarsButton", go, {0, -245}, {760, 150}, kSkyBlue, "看视频 双倍星星", nullptr, 52);
     GameObject* x2hint = Icon(rt, "X2Hint", &x2->gameObject(), {0.5f, 0.5f}, {-300, 0}, {84, 84}, "Icon/Video", kWhite);
     x2->gameObject().SetActive(false);
     x2hint->SetActive(false);
-    Button* home2 = Pill(rt, "HomeButton2", go, {-305, -440}, {280, 150}, kButton, "主页", nullptr, 52);
-    Button* leaderboard = Pill(rt, "LeaderboardButton", go, {0, -440}, {280, 150}, kButton, "排行榜", nullptr, 52);
-    Button* restart = Pill(rt, "RestartButton", go, {305, -440}, {280, 150}, kButton, "重新开始", nullptr, 48);
+    Button* home2 = Pill(rt, "HomeButton2", go, {-305, -455}, {280, 150}, kButton, "主页", nullptr, 52);
+    Button* leaderboard = Pill(rt, "LeaderboardButton", go, {0, -455}, {280, 150}, kButton, "排行榜", nullptr, 52);
+    Button* restart = Pill(rt, "RestartButton", go, {305, -455}, {280, 150}, kButton, "重新开始", nullptr, 48);
     auto* goAnim = go->AddComponent<Animator>();
     goAnim->runtimeAnimatorController = PanelSlide({"X2StarsButton", "X2StarsButton/X2Hint"});
 
@@ -521,7 +521,7 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     GameObject* storeRoot = rt.CreateObject("StorePanelController", canvas);
     storeRoot->AddComponent<RectTransform>()->Stretch();
     auto* store = storeRoot->AddComponent<StorePanelController>();
-    GameObject* starStore = Panel(rt, "StarStore", storeRoot, {0.5f, 0.5f}, {0, -1920}, {940, 1560}, {0.14f, 0.12f, 0.3f, 1}, false);
+    GameObject* starStore = Panel(rt, "StarStore", storeRoot, {0.5f, 0.5f}, {0, -1920}, {940, 1640}, {0.14f, 0.12f, 0.3f, 1}, false);
     Skin(starStore, 56, true);
     Label(rt, "StarStoreTitle", starStore, {0.5f, 0.5f}, {0, 610}, {800, 140}, "星星商店", 92, kGold);
     Icon(rt, "StarStoreGlow", starStore, {0.5f, 0.5f}, {0, 360}, {360, 320}, "Glow", {1, 0.8f, 0.3f, 0.7f});
