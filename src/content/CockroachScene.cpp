@@ -15,6 +15,7 @@
 #include "content/ContentKit.h"
 #include "content/RunShell.h"
 #include "run/GameManager.h"
+#include "run/RunFeedback.h"
 #include "run/SpawnController.h"
 #include "tools/CockroachController.h"
 #include "tools/SneakerMoveController.h"
@@ -31,7 +32,9 @@ constexpr const char* kScene = "Level_6";
 constexpr const char* kSneakerPrefix = "Tools/Level_6/Sneaker_";
 constexpr int kSneakerCount = 6;
 constexpr float kRunnerY = kBeltTop + 0.02f;
-const Vector3 kSneakerRest{1.15f, 2.6f, 1.9f};
+// Beside the belt and back from the camera far enough that the whole shoe is in view
+// on the narrowest screen.
+const Vector3 kSneakerRest{0.05f, 3.3f, 0.9f};
 
 MaterialPtr Paint(const std::string& name, Color c) {
     static std::map<std::string, MaterialPtr> made;
@@ -296,7 +299,7 @@ GameObject* MakeBesideFx(Runtime& rt) {
     }
     auto* ps = Empty(rt, "Dust", fx, {0, -0.15f, 0})->AddComponent<ParticleSystem>();
     ps->playOnAwake = true;
-    ps->color = {0.6f, 0.6f, 0.6f, 1};
+    StyleBurst(ps, ParticleSystem::Shape::Dust, {0.6f, 0.6f, 0.6f, 1}, {0.8f, 0.78f, 0.72f, 1}, 1, 1, 1.8f);
     ps->count = 24;
     ps->duration = 0.6f;
     fx->SetActive(false);
@@ -308,7 +311,7 @@ GameObject* MakeTapFx(Runtime& rt) {
     // Under the middle of the sole, which lies left of the check point.
     auto* ps = Empty(rt, "Burst", fx, {-0.675f, -0.15f, 0})->AddComponent<ParticleSystem>();
     ps->playOnAwake = true;
-    ps->color = {1, 0.95f, 0.7f, 1};
+    StyleBurst(ps, ParticleSystem::Shape::Dust, {1, 0.95f, 0.7f, 1}, {0.75f, 0.7f, 0.6f, 1}, 1.5f, 1, 1.5f);
     ps->count = 18;
     ps->speed = 2.5f;
     ps->duration = 0.4f;
@@ -354,6 +357,7 @@ void BuildScene(Runtime& rt, SneakerRig& rig) {
     tap->besideFx = MakeBesideFx(rt);
     tap->tapFx = MakeTapFx(rt);
 
+    if (shell.feedback) shell.feedback->hitFollow = sneaker;
     shell.manager->toolTemplatePath = kSneakerPrefix;
     shell.manager->toolTransform = sneaker;
 }

@@ -218,7 +218,7 @@ GameObject* MakeGun(Runtime& rt, int n) {
 
     GameObject* flash = Empty(rt, "ShootFX", gun, {kMuzzleX - 0.05f, 0, 0});
     auto* fx = flash->AddComponent<ParticleSystem>();
-    fx->color = {1, 0.85f, 0.3f, 1};
+    StyleBurst(fx, ParticleSystem::Shape::Spark, {1, 0.85f, 0.3f, 1}, {1, 1, 0.8f, 1}, 0, 0.3f, 0.2f);
     fx->count = 10;
     fx->duration = 0.12f;
     fx->speed = 2;

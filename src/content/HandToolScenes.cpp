@@ -286,6 +286,34 @@ const ToolKind& ToolOf(const std::string& scene) {
     return kTools[0];
 }
 
+// What flies off an ordinary hit: wood chips, the nail's and the stone's sparks, china shards.
+void StyleHit(ParticleSystem* ps, const std::string& scene) {
+    using S = ParticleSystem::Shape;
+    if (scenes::IsAxe(scene)) {
+        StyleBurst(ps, S::Chip, {0.93f, 0.8f, 0.55f, 1}, {0.45f, 0.3f, 0.16f, 1}, 9.8f, 1, 0.8f);
+        ps->speed = 3.5f;
+        ps->size = 0.12f;
+    } else if (scenes::IsDishes(scene)) {
+        StyleBurst(ps, S::Shard, {0.97f, 0.97f, 1, 1}, {0.35f, 0.55f, 0.9f, 1}, 9.8f, 1, 0.6f);
+        ps->speed = 4;
+    } else {
+        // Metal on metal and steel on stone: hot sparks, a little grey grit among them.
+        StyleBurst(ps, S::Spark, {1, 0.8f, 0.3f, 1}, {0.7f, 0.7f, 0.68f, 1}, 5, 1, 0.2f);
+        ps->speed = 5;
+        ps->size = 0.07f;
+    }
+}
+
+// The bonus bursts: a shower of stars, soft blue for the clock, pink for the heart, fire for the blast.
+void StyleFx(ToolUser* user) {
+    using S = ParticleSystem::Shape;
+    auto of = [](const Ref<GameObject>& o) { return o ? o->GetComponent<ParticleSystem>() : nullptr; };
+    StyleBurst(of(user->starParticle), S::Star, {1, 0.85f, 0.1f, 1}, {1, 1, 0.8f, 1}, 3, 1, 0.5f);
+    StyleBurst(of(user->clockParticle), S::Dust, {0.5f, 0.75f, 1, 1}, {1, 1, 1, 1}, 0.5f, 1, 1.5f);
+    StyleBurst(of(user->heartParticle), S::Square, {1, 0.3f, 0.4f, 1}, {1, 0.8f, 0.85f, 1}, 2, 1, 0.4f);
+    StyleBurst(of(user->explosonParticle), S::Dust, {1, 0.55f, 0.1f, 1}, {0.25f, 0.22f, 0.2f, 1}, 1, 1, 2.5f);
+}
+
 void BuildScene(Runtime& rt, const ModeSpec& mode, ToolRig& rig) {
     const ToolKind& tool = ToolOf(mode.scene);
     ShellSpec spec;
@@ -300,16 +328,17 @@ void BuildScene(Runtime& rt, const ModeSpec& mode, ToolRig& rig) {
 
     GameObject* strike = Empty(rt, "StrikePoint", nullptr, {1.6f, kStrikeHeight, 0}, {0, -90, 0});
     auto* user = strike->AddComponent<ToolUser>();
-    user->capMaterial = {Mat("woodCap"), Mat("heartCap"), Mat("clockCap"), Mat("starCap")};
+    user->capMaterial = {WoodCutFace(), Mat("heartCap"), Mat("clockCap"), Mat("starCap")};
     user->clockParticle = Effect(rt, "ClockParticle", nullptr, {0, 1.6f, 0}, {0.5f, 0.7f, 1, 1}, 30);
     user->starParticle = Effect(rt, "StarParticle", nullptr, {0, 1.6f, 0}, {1, 0.85f, 0.1f, 1}, 30);
     user->heartParticle = Effect(rt, "HeartParticle", nullptr, {0, 1.6f, 0}, {1, 0.2f, 0.3f, 1}, 30);
     user->explosonParticle = Effect(rt, "ExplosionParticle", nullptr, {0, 1.5f, 0}, {1, 0.5f, 0.1f, 1}, 60);
+    StyleFx(user);
     GameObject* fx = Empty(rt, "ItemFx", nullptr, {0, 1.4f, 0});
     auto* itemFx = fx->AddComponent<ParticleSystem>();
-    itemFx->color = {0.9f, 0.8f, 0.6f, 1};
-    itemFx->count = 12;
-    itemFx->duration = 0.4f;
+    itemFx->count = 14;
+    itemFx->duration = 0.5f;
+    StyleHit(itemFx, mode.scene);
     user->itemFx = itemFx;
     GameObject* beside = Shape(rt, "WoodBeside", Mesh::Box({0.5f, 0.04f, 0.3f}), "chip", nullptr, {0.4f, 1.02f, 0.2f});
     beside->SetActive(false);

@@ -19,6 +19,7 @@
 #include "tools/GameOverZone.h"
 #include "tools/GroundController.h"
 #include "tools/ItemController.h"
+#include "run/RunFeedback.h"
 
 namespace bs::run_scene {
 namespace {
@@ -108,6 +109,61 @@ void BuildBelt(Runtime& rt) {
     cc->size = {2.4f, 1.4f, 0.6f};
 }
 
+
+const Color kGold{1, 0.84f, 0.18f, 1};
+const Color kHeartRed{0.93f, 0.16f, 0.27f, 1};
+const Color kGreen{0.27f, 0.78f, 0.36f, 1};
+const Color kSkyBlue{0.2f, 0.6f, 0.95f, 1};
+const Color kSoftWhite{0.85f, 0.87f, 0.93f, 1};
+const Color kTile{0.07f, 0.08f, 0.16f, 1};
+const Color kCard{0.15f, 0.17f, 0.3f, 1};
+constexpr Vector2 kMoneyTarget{47.0f, 222.6f};  // where the doubling moves the balance's star
+
+Image* Skin(GameObject* o, float radius, bool shadow = false) {
+    auto* img = o->GetComponent<Image>();
+    if (img) {
+        img->cornerRadius = radius;
+        img->shadow = shadow;
+    }
+    return img;
+}
+
+// A picture drawn by the renderer, never a hit target.
+GameObject* Icon(Runtime& rt, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position,
+                 Vector2 size, const char* sprite, Color color, bool active = true) {
+    GameObject* o = Panel(rt, name, parent, anchor, position, size, color, active);
+    auto* img = o->GetComponent<Image>();
+    img->sprite = MakeSprite(sprite);
+    img->raycastTarget = false;
+    return o;
+}
+
+// A rounded panel card with a shadow, centred on its parent.
+GameObject* Card(Runtime& rt, const std::string& name, GameObject* parent, Vector2 position, Vector2 size) {
+    GameObject* o = Panel(rt, name, parent, {0.5f, 0.5f}, position, size, kCard);
+    Skin(o, 56, true);
+    o->GetComponent<Image>()->raycastTarget = false;
+    return o;
+}
+
+// A rounded button with a shadow, its caption and an optional icon before it.
+Button* Pill(Runtime& rt, const std::string& name, GameObject* parent, Vector2 position, Vector2 size, Color color,
+             const std::string& caption, const char* icon = nullptr, int fontSize = 60) {
+    Button* b = MakeButton(rt, name, parent, {0.5f, 0.5f}, position, size, color);
+    Skin(&b->gameObject(), size.y * 0.5f, true);
+    if (!caption.empty()) {
+        const float iconSpace = icon ? size.y * 0.6f : 0;
+        Label(rt, name + "Text", &b->gameObject(), {0.5f, 0.5f}, {iconSpace * 0.5f, 0},
+              {size.x - iconSpace - 40, size.y}, caption, fontSize);
+    }
+    if (icon) {
+        const float s = size.y * 0.5f;
+        const float textHalf = static_cast<float>(caption.size()) / 3.0f * static_cast<float>(fontSize) * 0.5f;
+        Icon(rt, name + "Icon", &b->gameObject(), {0.5f, 0.5f}, {-textHalf - s * 0.2f, 0}, {s, s}, icon, kWhite);
+    }
+    return b;
+}
+
 struct SceneUi {
     GameObject* uiPanel;
     GameObject* kickButton;
@@ -153,6 +209,22 @@ AnimatorControllerPtr NoMoneyShake() {
                                       Track(AnimatedProperty::LocalScaleY, {{0, 1}, {0.1f, 1.3f}, {0.2f, 0.9f}, {0.4f, 1}})})}});
 }
 
+void StyleBurst(ParticleSystem* ps, ParticleSystem::Shape shape, Color color, Color color2, float gravity,
+                float spread, float sizeEnd) {
+    if (!ps) return;
+    ps->shape = shape;
+    ps->color = color;
+    ps->color2 = color2;
+    ps->gravity = gravity;
+    ps->spread = spread;
+    ps->sizeEnd = sizeEnd;
+}
+
+MaterialPtr WoodCutFace() {
+    static const MaterialPtr face = MakeMaterial("woodCap", {0.95f, 0.83f, 0.6f, 1}, "rings");
+    return face;
+}
+
 GameObject* Effect(Runtime& rt, const std::string& name, GameObject* parent, Vector3 at, Color color, int count) {
     GameObject* o = Empty(rt, name, parent, at);
     auto* ps = o->AddComponent<ParticleSystem>();
@@ -183,6 +255,22 @@ GameObject* BrokenModel(Runtime& rt, GameObject* item, const std::string& materi
         Body(chunk, kChunkMass, false);
         ++i;
     }
+    // The break itself: shards of china, grit of stone, a pop of the item's colour otherwise.
+    auto* burst = broken->AddComponent<ParticleSystem>();
+    burst->playOnAwake = true;
+    burst->count = 16;
+    burst->duration = 0.6f;
+    burst->speed = 3.5f;
+    burst->size = 0.09f;
+    const Color tint = Mat(material)->color;
+    if (material.rfind("china", 0) == 0)
+        StyleBurst(burst, ParticleSystem::Shape::Shard, tint, {0.35f, 0.55f, 0.9f, 1}, 9.8f, 1, 0.6f);
+    else if (material == "steel")
+        StyleBurst(burst, ParticleSystem::Shape::Spark, {1, 0.85f, 0.4f, 1}, tint, 4.0f, 1, 0.2f);
+    else if (material.rfind("stone", 0) == 0)
+        StyleBurst(burst, ParticleSystem::Shape::Dust, tint, {0.8f, 0.78f, 0.72f, 1}, 2.0f, 1, 1.8f);
+    else
+        StyleBurst(burst, ParticleSystem::Shape::Square, tint, {1, 1, 1, 1}, 6.0f, 1, 0.3f);
     broken->SetActive(false);
     return broken;
 }
@@ -271,29 +359,67 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     SceneUi ui{};
     ui.uiPanel = rt.CreateObject("UIPanel", canvas);
     ui.uiPanel->AddComponent<RectTransform>()->Stretch();
-    ui.scoreText = Label(rt, "ScoreText", ui.uiPanel, {0.5f, 1}, {0, -170}, {600, 170}, "0", 130);
-    GameObject* starIcon = Panel(rt, "StarIcon", ui.uiPanel, {1, 1}, {-300, -140}, {90, 90}, {1, 0.84f, 0.1f, 1});
-    ui.starText = Label(rt, "StarText", ui.uiPanel, {1, 1}, {-140, -140}, {200, 100}, "0", 70);
-    ui.starsInGame = {starIcon, &ui.starText->gameObject()};
-    Button* pauseButton = MakeButton(rt, "PauseButton", ui.uiPanel, {0, 1}, {130, -140}, {150, 150}, kShade, "II", 70);
-    ui.heart = Panel(rt, "HeartIcon", ui.uiPanel, {0, 1}, {310, -140}, {110, 100}, {0.9f, 0.12f, 0.22f, 1}, false);
-    GameObject* sliderObj = Panel(rt, "SlowMoSlider", ui.uiPanel, {0.5f, 1}, {0, -320}, {640, 36}, kShade, false);
+    // The score sits on a soft dark pill, so it reads on the bright sky of every island.
+    GameObject* scoreBack = Panel(rt, "ScoreBack", ui.uiPanel, {0.5f, 1}, {0, -60}, {300, 160}, {0, 0, 0, 0.25f});
+    Skin(scoreBack, 80);
+    ui.scoreText = Label(rt, "ScoreText", scoreBack, {0.5f, 0.5f}, {}, {290, 160}, "0", 104);
+    GameObject* starPill = Panel(rt, "StarCounter", ui.uiPanel, {1, 1}, {-30, -85}, {300, 110}, {0, 0, 0, 0.25f});
+    Skin(starPill, 55);
+    GameObject* starIcon = Icon(rt, "StarIcon", starPill, {0, 0.5f}, {14, 0}, {86, 86}, "Icon/Star", kGold);
+    ui.starText = Label(rt, "StarText", starPill, {0, 0.5f}, {100, 0}, {190, 100}, "0", 54);
+    ui.starsInGame = {starPill, starIcon, &ui.starText->gameObject()};
+    Button* pauseButton = MakeButton(rt, "PauseButton", ui.uiPanel, {0, 1}, {40, -70}, {140, 140}, {0, 0, 0, 0.3f});
+    Skin(&pauseButton->gameObject(), 40);
+    Icon(rt, "PauseIcon", &pauseButton->gameObject(), {0.5f, 0.5f}, {}, {70, 70}, "Icon/Pause", kWhite);
+    ui.heart = Icon(rt, "HeartIcon", ui.uiPanel, {0, 1}, {55, -235}, {110, 100}, "Icon/Heart", kHeartRed, false);
+    // The gauge: a navy track with a bright fill and a clock at its start, inside every screen's width.
+    GameObject* sliderObj = Panel(rt, "SlowMoSlider", ui.uiPanel, {0.5f, 1}, {30, -262}, {520, 44}, {0.06f, 0.1f, 0.3f, 0.85f}, false);
+    Skin(sliderObj, 22);
     ui.slowMo = sliderObj->AddComponent<Slider>();
     ui.slowMo->maxValue = 300;
-    GameObject* fill = Panel(rt, "Fill", sliderObj, {0, 0.5f}, {0, 0}, {640, 36}, {0.4f, 0.7f, 1, 1});
-    fill->GetComponent<RectTransform>()->pivot = {0, 0.5f};
-    ui.slowMo->fillRect = fill->GetComponent<RectTransform>();
+    // The slider stretches the fill from the track's start to the value's share of it.
+    GameObject* fill = Panel(rt, "Fill", sliderObj, {0, 0.5f}, {}, {0, -14}, {0.45f, 1, 0.95f, 1});
+    Skin(fill, 15);
+    RectTransform* fillRect = fill->GetComponent<RectTransform>();
+    fillRect->SetAnchors({0, 0}, {1, 1});
+    fillRect->pivot = {0, 0.5f};
+    ui.slowMo->fillRect = fillRect;
+    Icon(rt, "SlowMoClock", sliderObj, {0, 0.5f}, {-86, 0}, {76, 76}, "Icon/Clock", {0.45f, 1, 0.95f, 1});
 
-    Button* kick = MakeButton(rt, "KickButton", canvas, {0.5f, 0}, {0, 380}, {1080, 760}, kGhost);
+    // The hold modes take the strike in the thumb's reach at the bottom; the tap modes
+    // aim where the finger lands, over the belt.
+    const Vector2 kickAt = spec.tapControl ? Vector2{0, 380} : Vector2{0, 0};
+    Button* kick = MakeButton(rt, "KickButton", canvas, {0.5f, 0}, kickAt, {1080, 760}, kGhost);
     ui.kickButton = &kick->gameObject();
-    ui.bigHeart = Panel(rt, "BigHeart", canvas, {0.5f, 0.5f}, {0, 100}, {420, 380}, {0.9f, 0.12f, 0.22f, 1}, false);
-    ui.bigHeart->GetComponent<Image>()->raycastTarget = false;
-    ui.tutorialImage = Panel(rt, "TutorialImage", canvas, {0.5f, 0}, {0, 900}, {760, 220}, kShade, false);
-    ui.tutorialImage->GetComponent<Image>()->raycastTarget = false;
-    Label(rt, "TutorialText", ui.tutorialImage, {0.5f, 0.5f}, {}, {740, 200},
-          spec.tutorialHint ? spec.tutorialHint : "", 60);
+    if (!spec.tapControl) {
+        // The button the hint speaks of: a round pad in the middle of the strike area.
+        GameObject* pad = Panel(rt, "KickPad", ui.kickButton, {0.5f, 0.5f}, {0, -160}, {260, 260}, {1, 1, 1, 0.22f});
+        Skin(pad, 130, true);
+        pad->GetComponent<Image>()->raycastTarget = false;
+        Icon(rt, "KickPadIcon", pad, {0.5f, 0.5f}, {}, {120, 120}, "Icon/Hand", {1, 1, 1, 0.85f});
+    }
+    ui.bigHeart = Icon(rt, "BigHeart", canvas, {0.5f, 0.5f}, {0, 100}, {420, 380}, "Icon/Heart", kHeartRed, false);
+    GameObject* slowGlow = Icon(rt, "SlowMoGlow", canvas, {0.5f, 0.5f}, {}, {1080, 1920}, "EdgeGlow", {0.35f, 0.75f, 1, 0.6f}, false);
+    slowGlow->GetComponent<RectTransform>()->Stretch();
+
+    // The tutorial: the hint up high, clear of the item; the strike area lit and a hand on the pad.
+    ui.tutorialImage = rt.CreateObject("TutorialImage", canvas);
+    ui.tutorialImage->AddComponent<RectTransform>()->Stretch();
+    GameObject* hintBox = Panel(rt, "TutorialHint", ui.tutorialImage, {0.5f, 1}, {0, -470}, {900, 170}, {0, 0, 0, 0.6f});
+    Skin(hintBox, 40, true);
+    hintBox->GetComponent<Image>()->raycastTarget = false;
+    Label(rt, "TutorialText", hintBox, {0.5f, 0.5f}, {}, {860, 150}, spec.tutorialHint ? spec.tutorialHint : "", 60);
+    Icon(rt, "TutorialArea", ui.tutorialImage, {0.5f, 0}, kickAt, {1080, 760}, "EdgeGlow", {1, 0.85f, 0.3f, 0.7f});
+    GameObject* hand = Icon(rt, "TutorialHand", ui.tutorialImage, {0.5f, 0}, kickAt + Vector2{80, 90}, {180, 180}, "Icon/Hand", kWhite);
+    auto* bob = hand->AddComponent<UiBob>();
+    bob->amplitude = {0, 28};
+    bob->pulse = 0.08f;
+    bob->period = 0.9f;
+    ui.tutorialImage->SetActive(false);
+
     GameObject* perfect = rt.CreateObject("Perfect", canvas);
     Place(perfect, {0.5f, 0.5f}, {0, 420}, {700, 160});
+    GameObject* perfectGlow = Icon(rt, "PerfectGlow", perfect, {0.5f, 0.5f}, {}, {700, 420}, "Glow", {1, 0.85f, 0.3f, 0.9f}, false);
     GameObject* perfectText = rt.CreateObject("PerfectText", perfect);
     perfectText->AddComponent<RectTransform>()->Stretch();
     Label(rt, "PerfectLabel", perfectText, {0.5f, 0.5f}, {}, {700, 160}, "完美！", 110, {1, 0.9f, 0.2f, 1});
@@ -307,62 +433,117 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     ui.pausePanel->GetComponent<RectTransform>()->Stretch();
     auto* pauseAnim = ui.pausePanel->AddComponent<Animator>();
     pauseAnim->runtimeAnimatorController = PanelSlide();
-    Label(rt, "PauseTitle", ui.pausePanel, {0.5f, 0.5f}, {0, 520}, {800, 200}, "暂停", 140);
-    Button* resume = MakeButton(rt, "ResumeButton", ui.pausePanel, {0.5f, 0.5f}, {0, 180}, {560, 170}, kButton, "继续");
-    Button* home = MakeButton(rt, "HomeButton", ui.pausePanel, {0.5f, 0.5f}, {0, -40}, {560, 170}, kButton, "主页");
-    Button* sound = MakeButton(rt, "SoundButton", ui.pausePanel, {0.5f, 0.5f}, {-150, -280}, {170, 170}, kButton);
-    Button* music = MakeButton(rt, "MusicButton", ui.pausePanel, {0.5f, 0.5f}, {150, -280}, {170, 170}, kButton);
+    GameObject* pauseCard = Card(rt, "PauseCard", ui.pausePanel, {0, 60}, {820, 1080});
+    Label(rt, "PauseTitle", pauseCard, {0.5f, 0.5f}, {0, 400}, {760, 180}, "暂停", 130, kGold);
+    Button* resume = Pill(rt, "ResumeButton", pauseCard, {0, 170}, {600, 170}, kGreen, "继续", "Icon/Play");
+    Button* home = Pill(rt, "HomeButton", pauseCard, {0, -40}, {600, 170}, kButton, "主页");
+    Button* sound = MakeButton(rt, "SoundButton", pauseCard, {0.5f, 0.5f}, {-130, -290}, {180, 180}, kSkyBlue);
+    Button* music = MakeButton(rt, "MusicButton", pauseCard, {0.5f, 0.5f}, {130, -290}, {180, 180}, kSkyBlue);
+    Skin(&sound->gameObject(), 90, true);
+    Skin(&music->gameObject(), 90, true);
     ui.soundImage = sound->gameObject().GetComponent<Image>();
     ui.musicImage = music->gameObject().GetComponent<Image>();
 
-    // Game-over panel.
-    ui.gameOverPanel = Panel(rt, "GameOverPanel", canvas, {0.5f, 0.5f}, {}, {1080, 1920}, {0, 0, 0, 0.75f}, false);
+    // Game-over panel: a card over a dimmed belt; every number carries its label.
+    ui.gameOverPanel = Panel(rt, "GameOverPanel", canvas, {0.5f, 0.5f}, {}, {1080, 1920}, {0, 0, 0, 0.6f}, false);
     ui.gameOverPanel->GetComponent<RectTransform>()->Stretch();
     GameObject* go = ui.gameOverPanel;
-    Label(rt, "GameOverTitle", go, {0.5f, 0.5f}, {0, 700}, {900, 180}, "游戏结束", 120);
-    Text* goScore = Label(rt, "GameOverScoreText", go, {0.5f, 0.5f}, {0, 500}, {700, 200}, "0", 170);
-    Text* bestScore = Label(rt, "BestScoreText", go, {0.5f, 0.5f}, {0, 340}, {800, 110}, "最高分 0", 64);
-    GameObject* highScore = rt.CreateObject("HighScore", go);
-    Label(rt, "HighScoreText", highScore, {0.5f, 0.5f}, {0, 620}, {600, 100}, "新纪录！", 70, {1, 0.85f, 0.2f, 1});
+    Card(rt, "GameOverCard", go, {0, 90}, {940, 1440});
+    Label(rt, "GameOverTitle", go, {0.5f, 0.5f}, {0, 700}, {860, 140}, "游戏结束", 104, kGold);
+    Text* goScore = Label(rt, "GameOverScoreText", go, {0.5f, 0.5f}, {0, 550}, {880, 130}, "0", 92);
+    GameObject* highScore = Panel(rt, "HighScore", go, {0.5f, 0.5f}, {0, 435}, {360, 80}, kHeartRed);
+    Skin(highScore, 40, true);
+    highScore->GetComponent<Image>()->raycastTarget = false;
+    Label(rt, "HighScoreText", highScore, {0.5f, 0.5f}, {}, {340, 76}, "新纪录！", 54, {1, 0.95f, 0.6f, 1});
     highScore->SetActive(false);
-    Text* runStars = Label(rt, "RunStarsText", go, {0.5f, 0.5f}, {0, 200}, {700, 100}, "+0", 80, {1, 0.84f, 0.1f, 1});
-    Text* allStars = Label(rt, "AllStarsText", go, {0.5f, 0.5f}, {0, 90}, {700, 100}, "x 0", 64);
-    Button* cont = MakeButton(rt, "ContinueButton", go, {0.5f, 0.5f}, {0, -90}, {600, 170}, kButton, "继续");
-    Text* cost = Label(rt, "ContinueCostText", &cont->gameObject(), {0.5f, 0}, {0, -50}, {400, 80}, "20", 56,
-                       {1, 0.84f, 0.1f, 1});
+    Text* bestScore = Label(rt, "BestScoreText", go, {0.5f, 0.5f}, {0, 340}, {860, 90}, "最高分 0", 58, kSoftWhite);
+    GameObject* runTile = Panel(rt, "RunStarsTile", go, {0.5f, 0.5f}, {-228, 170}, {420, 200}, kTile);
+    GameObject* allTile = Panel(rt, "AllStarsTile", go, {0.5f, 0.5f}, {228, 170}, {420, 200}, kTile);
+    for (GameObject* t : {runTile, allTile}) {
+        Skin(t, 36);
+        t->GetComponent<Image>()->raycastTarget = false;
+    }
+    Label(rt, "RunStarsLabel", runTile, {0.5f, 0.5f}, {0, 58}, {400, 60}, "本局星星", 42, kSoftWhite);
+    Label(rt, "AllStarsLabel", allTile, {0.5f, 0.5f}, {0, 58}, {400, 60}, "星星总数", 42, kSoftWhite);
+    Icon(rt, "RunStarsIcon", runTile, {0.5f, 0.5f}, {-140, -30}, {80, 80}, "Icon/Star", kGold);
+    // Room for seven digits beside the star.
+    Text* runStars = Label(rt, "RunStarsText", runTile, {0.5f, 0.5f}, {55, -30}, {290, 96}, "0", 62, kGold);
+    Text* allStars = Label(rt, "AllStarsText", allTile, {0.5f, 0.5f}, {55, -30}, {290, 96}, "0", 62);
+    // The doubling moves both stars to a fixed point of their holder, so the holder is
+    // placed to make that point the balance's own star.
+    const Vector2 moneySpot{228 - 140, 170 - 30};
+    GameObject* moneyHolder = rt.CreateObject("MoneyHolder", go);
+    Place(moneyHolder, {0.5f, 0.5f}, moneySpot - kMoneyTarget, {0, 0});
+    GameObject* money = Icon(rt, "Money", moneyHolder, {0.5f, 0.5f}, kMoneyTarget, {80, 80}, "Icon/Star", kGold);
+    GameObject* doubleMoney = Icon(rt, "Double_Money", moneyHolder, {0.5f, 0.5f},
+                                   Vector2{-228 + 55, 170 - 30} - (moneySpot - kMoneyTarget), {140, 140}, "Icon/Star",
+                                   kGold, false);
+    doubleMoney->transform().localScale = Vector3{0, 0, 1};
+
+    Button* cont = Pill(rt, "ContinueButton", go, {0, -45}, {760, 170}, kGreen, {});
+    Text* cost = Label(rt, "ContinueCostText", &cont->gameObject(), {0.5f, 0.5f}, {-40, 0}, {560, 120}, "继续游戏  20", 60);
+    Icon(rt, "ContinueStarIcon", &cont->gameObject(), {0.5f, 0.5f}, {270, 0}, {76, 76}, "Icon/Star", kGold);
+    GameObject* shortMark = Icon(rt, "ContinueShortMark", &cont->gameObject(), {0.5f, 0.5f}, {330, 50}, {64, 64}, "Icon/Plus", {1, 0.45f, 0.35f, 1}, false);
+    auto* look = cont->gameObject().AddComponent<ContinueLook>();
+    look->face = cont->gameObject().GetComponent<Image>();
+    look->price = cost;
+    look->shortMark = shortMark;
     cont->gameObject().SetActive(false);
-    Button* x2 = MakeButton(rt, "X2StarsButton", go, {0.5f, 0.5f}, {-160, -290}, {300, 150}, {0.3f, 0.8f, 0.3f, 1},
-                            "双倍星星", 48);
-    GameObject* x2hint = rt.CreateObject("X2Hint", go);
-    Label(rt, "X2HintText", x2hint, {0.5f, 0.5f}, {-160, -390}, {400, 70}, "看视频", 44);
+    Button* x2 = Pill(rt, "X2StarsButton", go, {0, -245}, {760, 150}, kSkyBlue, "看视频 双倍星星", nullptr, 52);
+    GameObject* x2hint = Icon(rt, "X2Hint", &x2->gameObject(), {0.5f, 0.5f}, {-300, 0}, {84, 84}, "Icon/Video", kWhite);
     x2->gameObject().SetActive(false);
     x2hint->SetActive(false);
-    Button* leaderboard =
-        MakeButton(rt, "LeaderboardButton", go, {0.5f, 0.5f}, {180, -290}, {300, 150}, kButton, "排行榜", 48);
-    Button* home2 = MakeButton(rt, "HomeButton2", go, {0.5f, 0.5f}, {-160, -520}, {300, 150}, kButton, "主页", 56);
-    Button* restart = MakeButton(rt, "RestartButton", go, {0.5f, 0.5f}, {180, -520}, {300, 150}, kButton, "重新开始", 48);
+    Button* home2 = Pill(rt, "HomeButton2", go, {-305, -455}, {280, 150}, kButton, "主页", nullptr, 52);
+    Button* leaderboard = Pill(rt, "LeaderboardButton", go, {0, -455}, {280, 150}, kButton, "排行榜", nullptr, 52);
+    Button* restart = Pill(rt, "RestartButton", go, {305, -455}, {280, 150}, kButton, "重新开始", nullptr, 48);
     auto* goAnim = go->AddComponent<Animator>();
-    goAnim->runtimeAnimatorController = PanelSlide({"X2StarsButton", "X2Hint"});
+    goAnim->runtimeAnimatorController = PanelSlide({"X2StarsButton", "X2StarsButton/X2Hint"});
 
-    GameObject* doubleCoins = Panel(rt, "Panel_double_coins", canvas, {0.5f, 0.5f}, {}, {900, 700}, {0.1f, 0.1f, 0.2f, 0.95f}, false);
-    Label(rt, "DoubleTitle", doubleCoins, {0.5f, 0.5f}, {0, 220}, {800, 120}, "双倍奖励！", 80);
-    // The payout's flying stars live on the game-over screen: the payout closes this panel first.
-    GameObject* money = Panel(rt, "Money", go, {0.5f, 0.5f}, {-200, 200}, {110, 110}, {1, 0.84f, 0.1f, 1});
-    GameObject* doubleMoney =
-        Panel(rt, "Double_Money", go, {0.5f, 0.5f}, {200, 200}, {110, 110}, {1, 0.84f, 0.1f, 1}, false);
-    Text* doubleCount = Label(rt, "DoubleMoneyCount", doubleCoins, {0.5f, 0.5f}, {0, -80}, {600, 100}, "+0", 72);
-    Button* closeDouble = MakeButton(rt, "CloseDoubleCoinsButton", doubleCoins, {0.5f, 0.5f}, {0, -240}, {400, 140}, kButton, "好的");
+    // Doubled stars: an opaque card over a dimmed game-over screen.
+    GameObject* doubleCoins = Panel(rt, "Panel_double_coins", canvas, {0.5f, 0.5f}, {}, {1080, 1920}, {0, 0, 0, 0.72f}, false);
+    doubleCoins->GetComponent<RectTransform>()->Stretch();
+    GameObject* doubleCard = Card(rt, "DoubleCard", doubleCoins, {0, 60}, {860, 820});
+    Label(rt, "DoubleTitle", doubleCard, {0.5f, 0.5f}, {0, 300}, {800, 120}, "双倍奖励！", 84, kGold);
+    Icon(rt, "DoubleGlow", doubleCard, {0.5f, 0.5f}, {0, 90}, {340, 340}, "Glow", {1, 0.8f, 0.3f, 0.8f});
+    Icon(rt, "DoubleStar", doubleCard, {0.5f, 0.5f}, {0, 90}, {220, 220}, "Icon/Star", kGold);
+    Text* doubleCount = Label(rt, "DoubleMoneyCount", doubleCard, {0.5f, 0.5f}, {0, -110}, {700, 110}, "+0", 80);
+    Button* closeDouble = Pill(rt, "CloseDoubleCoinsButton", doubleCard, {0, -290}, {440, 150}, kGreen, "好的", "Icon/Check");
+    GameObject* doubleGhost = Card(rt, "DoubleCardGhost", canvas, {0, 60}, {860, 820});
+    Label(rt, "DoubleGhostTitle", doubleGhost, {0.5f, 0.5f}, {0, 300}, {800, 120}, "双倍奖励！", 84, kGold);
+    Icon(rt, "DoubleGhostStar", doubleGhost, {0.5f, 0.5f}, {0, 90}, {220, 220}, "Icon/Star", kGold);
+    doubleGhost->SetActive(false);
+    auto* doubleMotion = canvas->AddComponent<PanelMotion>();
+    doubleMotion->panel = doubleCoins;
+    doubleMotion->card = doubleCard;
+    doubleMotion->ghost = doubleGhost;
 
-    // The star store, opened over the game-over screen when a continue cannot be paid.
+    // The star store, slid over the game-over screen when a continue cannot be paid.
     GameObject* storeRoot = rt.CreateObject("StorePanelController", canvas);
     storeRoot->AddComponent<RectTransform>()->Stretch();
     auto* store = storeRoot->AddComponent<StorePanelController>();
-    GameObject* starStore = Panel(rt, "StarStore", storeRoot, {0.5f, 0.5f}, {}, {1000, 1300}, {0.12f, 0.1f, 0.25f, 0.97f}, false);
-    Label(rt, "StarStoreTitle", starStore, {0.5f, 0.5f}, {0, 520}, {800, 140}, "星星商店", 90);
-    Label(rt, "StarStoreHint", starStore, {0.5f, 0.5f}, {0, 200}, {860, 300}, "星星不够！\n看视频或玩游戏获得星星", 56);
-    Button* closeStore = MakeButton(rt, "CloseStarStoreButton", starStore, {0.5f, 0.5f}, {0, -520}, {420, 150}, kButton, "关闭");
-    auto* storeAnim = starStore->AddComponent<Animator>();
-    storeAnim->runtimeAnimatorController = TriggerMachine("StarStore", {{"IsUp2", nullptr}, {"IsDown2", nullptr}});
+    GameObject* starStore = Panel(rt, "StarStore", storeRoot, {0.5f, 0.5f}, {0, -1920}, {940, 1640}, {0.14f, 0.12f, 0.3f, 1}, false);
+    Skin(starStore, 56, true);
+    Label(rt, "StarStoreTitle", starStore, {0.5f, 0.5f}, {0, 610}, {800, 140}, "星星商店", 92, kGold);
+    Icon(rt, "StarStoreGlow", starStore, {0.5f, 0.5f}, {0, 360}, {360, 320}, "Glow", {1, 0.8f, 0.3f, 0.7f});
+    Icon(rt, "StarStoreIcon", starStore, {0.5f, 0.5f}, {0, 360}, {220, 220}, "Icon/Star", kGold);
+    Text* storeHint = Label(rt, "StarStoreHint", starStore, {0.5f, 0.5f}, {0, 90}, {860, 180}, "星星不够！", 54);
+    Button* storeVideo = Pill(rt, "WatchVideoButton", starStore, {0, -140}, {700, 160}, kSkyBlue, "看视频 双倍星星", "Icon/Video", 52);
+    Label(rt, "StarStoreSwipeHint", starStore, {0.5f, 0.5f}, {0, -320}, {860, 60}, "向下滑动关闭", 40, {1, 1, 1, 0.6f});
+    Button* closeStore = Pill(rt, "CloseStarStoreButton", starStore, {0, -500}, {440, 150}, kButton, "关闭");
+    auto* offer = starStore->AddComponent<StoreVideoOffer>();
+    offer->offer = &x2->gameObject();
+    offer->videoButton = &storeVideo->gameObject();
+    offer->hint = storeHint;
+    offer->withVideo = "星星不够！\n看视频，本局星星翻倍";
+    offer->withoutVideo = "星星不够！\n在传送带上收集更多星星";
+    const float storeHidden = -1920;
+    auto* storeAnim = storeRoot->AddComponent<Animator>();
+    storeAnim->runtimeAnimatorController = TriggerMachine(
+        "StarStore",
+        {{"IsUp2", Clip("StarStoreUp", 0.45f,
+                        {Track(AnimatedProperty::AnchoredPositionY, {{0, storeHidden}, {0.45f, 0}}, "StarStore")})},
+         {"IsDown2", Clip("StarStoreDown", 0.45f,
+                          {Track(AnimatedProperty::AnchoredPositionY, {{0, 0}, {0.45f, storeHidden}}, "StarStore")})}});
     store->starStore = starStore;
     store->islandsAnim = storeAnim;
     // A downward swipe closes it, as in the menu.
@@ -371,6 +552,18 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     swipe->storePanelController = store;
     store->swipeController = swipe;
     storeRoot->AddComponent<PressedSwipeDisabler>()->swipeControllers = {swipe};
+
+    GameObject* feedbackObj = rt.CreateObject("RunFeedback");
+    auto* feedback = feedbackObj->AddComponent<RunFeedback>();
+    feedback->canvas = canvas;
+    feedback->scoreText = ui.scoreText;
+    feedback->starCounter = starIcon->GetComponent<RectTransform>();
+    feedback->heartIcon = ui.heart;
+    feedback->bigHeart = ui.bigHeart;
+    feedback->slowMoGlow = slowGlow;
+    feedback->perfectGlow = perfectGlow;
+    feedback->newBest = highScore;
+    out.feedback = feedback;
 
     // ---- keepers
     GameObject* controllers = rt.CreateObject("Controllers");
@@ -465,6 +658,11 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     leaderboard->onClick.AddListener([u, scene] { if (u) u->Bt_ShowLeaderbord(scene); });
     Ref<StorePanelController> sp = store;
     closeStore->onClick.AddListener([sp] { if (sp) sp->CloseStarsStoreButton(); });
+    // The video doubles this run's stars, paid on the game-over screen: the store steps aside for it.
+    storeVideo->onClick.AddListener([sp, u] {
+        if (sp) sp->CloseStarsStoreButton();
+        if (u) u->GetX2starsButton();
+    });
 
     out.canvas = canvas;
     out.uiPanel = ui.uiPanel;

@@ -17,6 +17,7 @@ class TimeController;
 class UIController;
 class DestroyController;
 class Collider;
+class RunFeedback;
 
 namespace run_scene {
 
@@ -66,6 +67,7 @@ struct Shell {
     UIController* ui = nullptr;
     TimeController* slowMotion = nullptr;
     Animator* perfectAnim = nullptr;  // "IsPerfect" pops the perfect text
+    RunFeedback* feedback = nullptr;  // the marks and pops of the run; set its hit point per mode
 };
 
 Shell BuildShell(Runtime& rt, const ShellSpec& spec);
@@ -75,6 +77,12 @@ AnimatorControllerPtr PanelSlide(const std::vector<std::string>& shownOnRise = {
 AnimatorControllerPtr NoMoneyShake();
 // A burst effect, inactive until shown.
 GameObject* Effect(Runtime& rt, const std::string& name, GameObject* parent, Vector3 at, Color color, int count);
+
+// Gives a burst its look (drawing only).
+void StyleBurst(ParticleSystem* ps, ParticleSystem::Shape shape, Color color, Color color2, float gravity,
+                float spread, float sizeEnd);
+// The end-grain face a cut through wood shows.
+MaterialPtr WoodCutFace();
 
 // Items shared by modes.
 GameObject* BrokenModel(Runtime& rt, GameObject* item, const std::string& material, float size);

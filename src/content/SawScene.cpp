@@ -15,6 +15,7 @@
 #include "content/ContentKit.h"
 #include "content/RunShell.h"
 #include "run/GameManager.h"
+#include "run/RunFeedback.h"
 #include "tools/ItemController.h"
 #include "tools/Layers.h"
 #include "tools/RingController.h"
@@ -150,7 +151,7 @@ GameObject* MakeStarEffect(Runtime& rt) {
     GameObject* o = rt.CreateObject("SawStar");
     auto* ps = o->AddComponent<ParticleSystem>();
     ps->playOnAwake = true;
-    ps->color = {1, 0.85f, 0.1f, 1};
+    StyleBurst(ps, ParticleSystem::Shape::Star, {1, 0.85f, 0.1f, 1}, {1, 1, 0.8f, 1}, 3, 1, 0.5f);
     ps->count = 30;
     ps->duration = 0.8f;
     o->AddComponent<EffectLifetime>()->seconds = 1.2f;
@@ -186,6 +187,7 @@ AnimatorControllerPtr SpinMachine() {
 // What the scene hands the copies of its saw: the aiming point that drives the saw.
 struct SawRig {
     Ref<SawController> aim;
+    Ref<SawBite> bite;
 };
 
 GameObject* MakeSaw(Runtime& rt, int n, const SawRig& rig) {
@@ -193,7 +195,10 @@ GameObject* MakeSaw(Runtime& rt, int n, const SawRig& rig) {
     root->AddComponent<Animator>()->runtimeAnimatorController = SpinMachine();
     root->AddComponent<ToolController>();
     const float r = 0.72f + 0.02f * static_cast<float>(n % 4);
-    GameObject* blade = Empty(rt, "Blade", root);
+    // The blade sits forward of the mount, towards the log, so the drop sinks its teeth
+    // well into the wood; the aiming point and every rule stay on the mount.
+    constexpr float kBite = 0.45f;
+    GameObject* blade = Empty(rt, "Blade", root, {0, 0, kBite});
     Shape(rt, "Disc", Mesh::Cylinder(r, 0.03f, 48), kBladeMaterials[n % 6], blade, {}, {0, 0, 90});
     const int teeth = 16 + 2 * (n % 3);
     for (int i = 0; i < teeth; ++i) {
@@ -201,10 +206,25 @@ GameObject* MakeSaw(Runtime& rt, int n, const SawRig& rig) {
         GameObject* arm = Empty(rt, "Tooth" + std::to_string(i), blade, {}, {a, 0, 0});
         Shape(rt, "Tip", Mesh::Box({0.035f, 0.09f, 0.07f}), "darkSteel", arm, {0, r, 0}, {30, 0, 0});
     }
-    Shape(rt, "Hub", Mesh::Cylinder(0.12f, 0.08f, 16), "darkSteel", root, {}, {0, 0, 90});
+    Shape(rt, "Hub", Mesh::Cylinder(0.12f, 0.08f, 16), "darkSteel", root, {0, 0, kBite}, {0, 0, 90});
     // The guard over the upper half and the arm that holds the saw.
-    Shape(rt, "Guard", Mesh::Box({0.12f, r * 0.3f, r * 1.4f}), "orange", root, {0, r * 0.9f, 0});
-    Shape(rt, "Arm", Mesh::Box({0.1f, 0.1f, 1.1f}), "darkSteel", root, {0, r * 0.8f, -0.9f});
+    Shape(rt, "Guard", Mesh::Box({0.12f, r * 0.3f, r * 1.4f}), "orange", root, {0, r * 0.9f, kBite});
+    Shape(rt, "Arm", Mesh::Box({0.1f, 0.1f, 1.1f + kBite}), "darkSteel", root, {0, r * 0.8f, -0.9f + kBite * 0.5f});
+    // Sawdust thrown from where the teeth meet the wood, while they bite.
+    GameObject* dust = Empty(rt, "SawDust", root, {0, -0.35f, kBite - 0.4f});
+    auto* ps = dust->AddComponent<ParticleSystem>();
+    ps->playOnAwake = true;
+    ps->loop = true;
+    ps->count = 30;
+    ps->duration = 0.5f;
+    ps->speed = 2.5f;
+    ps->size = 0.05f;
+    StyleBurst(ps, ParticleSystem::Shape::Dust, {0.95f, 0.85f, 0.62f, 1}, {0.8f, 0.62f, 0.38f, 1}, 4, 0.5f, 1.5f);
+    dust->SetActive(false);
+    if (rig.bite) {
+        rig.bite->blade = blade;
+        rig.bite->sawdust = dust;
+    }
     // The template is copied during the scene's start: the saw tells the aiming point who it is.
     if (rig.aim) rig.aim->saw = root;
     return root;
@@ -252,30 +272,35 @@ void BuildSawScene(Runtime& rt, SawRig& wiring) {
     endc->isTrigger = true;
     endc->size = {2, 2, 0.6f};
 
-    // The warning band, faded in while the player waits.
-    GameObject* warning =
-        Panel(rt, "WarningOverlay", shell.canvas, {0.5f, 0}, {0, 130}, {1080, 260}, {1, 0, 0, 0});
+    // The warning, faded in while the player waits: a red glow creeping in from the edges.
+    GameObject* warning = Panel(rt, "WarningOverlay", shell.canvas, {0.5f, 0.5f}, {}, {1080, 1920}, {1, 0, 0, 0});
+    warning->GetComponent<RectTransform>()->Stretch();
+    warning->GetComponent<Image>()->sprite = MakeSprite("EdgeGlow");
     warning->GetComponent<Image>()->raycastTarget = false;
 
     GameObject* aim = Empty(rt, "SawAim", shell.controllers, {0.95f, 2, -0.5f}, {0, -90, 0});
     auto* saw = aim->AddComponent<SawController>();
     wiring.aim = saw;
+    auto* bite = aim->AddComponent<SawBite>();
+    bite->saw = aim;
+    wiring.bite = bite;
     saw->cameraAnim = shell.cameraAnim;
     saw->perfectAnim = shell.perfectAnim;
     saw->kickButton = shell.kickButton;
     saw->gameOverIndicator = warning->GetComponent<Image>();
-    saw->capMaterial = Mat("woodCap");
+    saw->capMaterial = WoodCutFace();
     saw->starParticle = kStarEffect;
     saw->clockParticle = Effect(rt, "ClockParticle", nullptr, {0, 2.1f, -0.5f}, {0.5f, 0.7f, 1, 1}, 30);
     saw->explosonParticle = Effect(rt, "ExplosionParticle", nullptr, {0, 2, -0.5f}, {1, 0.5f, 0.1f, 1}, 60);
     GameObject* fx = Empty(rt, "ItemFx", nullptr, {0.35f, 1.9f, -0.5f});
     auto* chips = fx->AddComponent<ParticleSystem>();
-    chips->color = {0.93f, 0.8f, 0.55f, 1};
-    chips->count = 16;
-    chips->duration = 0.4f;
+    chips->count = 22;
+    chips->duration = 0.6f;
+    StyleBurst(chips, ParticleSystem::Shape::Dust, {0.93f, 0.8f, 0.55f, 1}, {0.8f, 0.62f, 0.38f, 1}, 3, 1, 1.6f);
     saw->itemFx = chips;
 
     shell.manager->fullLog = kLogTemplate;
+    if (shell.feedback) shell.feedback->hitPoint = {0, kLogY + kLogRadius, -0.5f};
     shell.manager->goIndecator = warning;
     shell.manager->toolTemplatePath = "Tools/Level_4/Saw_";
 }

@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "platform/runtime.h"
 #include "run/GameManager.h"
+#include "run/RunFeedback.h"
 #include "run/ScoreController.h"
 #include "run/StarController.h"
 #include "run/TimeController.h"
@@ -332,6 +333,7 @@ void SawController::BlowOnTheCenter() {
     if (ScoreController::Instance) ScoreController::Instance->AddPoint();
     Play(&SoundController::centerBonusSound);
     if (perfectAnim) perfectAnim->SetTrigger("IsPerfect");
+    RunFeedback::Perfect(runtime());
 }
 
 void SawController::Fields(FieldVisitor& v) {

@@ -9,6 +9,7 @@
 #include "platform/runtime.h"
 #include "run/GameManager.h"
 #include "run/ModeScenes.h"
+#include "run/RunFeedback.h"
 #include "run/ScoreController.h"
 #include "run/StarController.h"
 #include "run/TimeController.h"
@@ -215,6 +216,7 @@ void ToolUser::BlowOnTheCenter() {
     AddPoint(1);
     Play(&SoundController::centerBonusSound);
     if (perfectAnim) perfectAnim->SetTrigger("IsPerfect");
+    RunFeedback::Perfect(runtime());
 }
 
 void ToolUser::DisableFX() {

@@ -122,6 +122,27 @@ TEST_F(Saw, AHeldCycleOnAPointRingCutsAtSevenTenthsAndEndsAtNineTenths) {
     EXPECT_NEAR(Vector3::Distance(saw->saw->transform().position(), {1, 3, -0.5f}), 0, 0.03f);
 }
 
+// The look of a cut: the teeth sink past the log's middle and sawdust flies while they
+// bite; both stop with the cut.
+TEST_F(Saw, TheBladeBitesDeepIntoTheLogWithSawdustWhileItCuts) {
+    Advance(1.0f);
+    RingAt("Saw/PoinRing", kAimZ);
+    Hold();
+    Until([&] { return saw->tempCounter >= 0.5f; }, 1.0f);
+    GameObject* log = LogUnderSaw();
+    GameObject* disc = rt().Find("Disc");
+    ASSERT_TRUE(log && disc);
+    const Bounds wood = log->GetComponent<MeshRenderer>()->bounds();
+    const Bounds blade = disc->GetComponent<MeshRenderer>()->bounds();
+    EXPECT_LT(blade.min().x, wood.center.x) << "the teeth reach past the log's middle";
+    EXPECT_LT(blade.min().y, wood.max().y - 0.2f) << "and sink below its top";
+    EXPECT_TRUE(rt().Find("SawDust"));
+    Until([&] { return !saw->isCuting; }, 1.0f);
+    Let();
+    StepFrames(1);
+    EXPECT_FALSE(rt().Find("SawDust"));
+}
+
 TEST_F(Saw, EachRingKindCutHasItsReward) {
     struct Row {
         const char* ring;
