@@ -210,6 +210,23 @@ TEST_F(DesktopGame, NormalRunsPrintNothingTheUserDidNotAskFor) {
     }
 }
 
+TEST_F(DesktopGame, GalleryDrawsEveryPictureTheReadmeShows) {
+    const std::string out = dir + "/gallery";
+    Finished f = Spawn({std::string(BELTSMASH_SOURCE_DIR) + "/scripts/gallery", "--short", out}, dir,
+                       {{"BELTSMASH", BELTSMASH_BINARY}, {"SDL_VIDEODRIVER", ""}});
+    ASSERT_EQ(f.code, 0) << f.err;
+    const std::string readme = ReadAll(std::string(BELTSMASH_SOURCE_DIR) + "/README.md");
+    const std::string mark = "src=\"docs/";
+    int shown = 0;
+    for (size_t at = readme.find(mark); at != std::string::npos; at = readme.find(mark, at + 1), ++shown) {
+        const size_t from = at + mark.size();
+        const std::string name = readme.substr(from, readme.find('"', from) - from);
+        SCOPED_TRACE(name);
+        ExpectPictureOfTheGame(out + "/" + name, 540, 960);
+    }
+    EXPECT_GE(shown, 4) << "the README shows a selection of the screens";
+}
+
 // The hooks a front end gives the script runner.
 class ScriptHooksTest : public RuntimeFixture {
 protected:
