@@ -111,6 +111,7 @@ public:
         cmd_.line = number_;
         std::string_view verb = w_[0];
         if (verb == "wait") return Wait();
+        if (verb == "autoplay") return Autoplay();
         if (verb == "frames") return Frames();
         if (verb == "press") return Named(Kind::Press, "press NAME");
         if (verb == "hold") return Named(Kind::Hold, "hold NAME");
@@ -176,6 +177,17 @@ private:
         if (!Seconds(1, s)) return *error_;
         auto f = FramesFor(s);
         if (!f) return Error("wait " + Quoted(w_[1]) + " is too long");
+        cmd_.frames = *f;
+        return Ok();
+    }
+
+    ParsedLine Autoplay() {
+        if (w_.count() != 2) return Usage("autoplay SECONDS");
+        cmd_.kind = Kind::Autoplay;
+        double s = 0;
+        if (!Seconds(1, s)) return *error_;
+        auto f = FramesFor(s);
+        if (!f) return Error("autoplay " + Quoted(w_[1]) + " is too long");
         cmd_.frames = *f;
         return Ok();
     }
@@ -443,6 +455,17 @@ ScriptRunner::Outcome ScriptRunner::Run(const ScriptCommand& c) {
         case Kind::Wait:
         case Kind::Frames:
             return next(Idle(c.frames));
+
+        case Kind::Autoplay: {
+            // The simple player mid-script: a run played long enough to earn a continue.
+            AutoPlayer player(rt);
+            for (int64_t i = 0; i < c.frames; ++i) {
+                player.BeforeFrame();
+                if (!Step(player.input())) return Outcome::Stop;
+            }
+            player.LetGo();
+            return next(Step(Neutral()));
+        }
 
         case Kind::Press: {
             auto [b, why] = findButton("press");

@@ -27,11 +27,12 @@ inline constexpr int kExitUsage = 2;  // bad option, bad script line, unknown st
 struct ScriptCommand {
     enum class Kind {
         Wait, Frames, Press, Hold, Release, Tap, Drag, KeyBack, FocusLost, FocusGained,
-        Load, PrefSet, PrefDelete, HostCallback, Dump, Screenshot, Quit, Web, GameServices, AdsVideo, SavedGames, Keychain
+        Load, PrefSet, PrefDelete, HostCallback, Dump, Screenshot, Quit, Web, GameServices, AdsVideo, SavedGames, Keychain,
+        Autoplay
     };
     Kind kind = Kind::Dump;
     int line = 0;
-    int64_t frames = 0;               // wait, frames, drag, web late
+    int64_t frames = 0;               // wait, frames, drag, web late, autoplay
     std::vector<float> points;        // tap: x y; drag: x1 y1 x2 y2 (fractions of the screen)
     std::string name;                 // object, scene, key or file
     std::string method;               // host callback

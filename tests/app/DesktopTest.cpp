@@ -180,6 +180,53 @@ TEST_F(DesktopGame, DemoVisitsTheMenuAndEveryModeWithAPictureOfEach) {
     EXPECT_THAT(f.out, ::testing::Not(::testing::HasSubstr("not built yet")));
 }
 
+TEST_F(DesktopGame, NormalRunsPrintNothingTheUserDidNotAskFor) {
+    // From the launch (the remote document is read there) into the menu, then the saw
+    // played a while: the paths that once printed ALSA notes, the JSON and the cuts' lines.
+    const std::string script = Script("quiet.txt",
+                                      "wait 4\nload Level_4\n");
+    struct Case {
+        const char* name;
+        bool headless;
+    };
+    const Case cases[] = {
+        {"the game drawn by SDL's offscreen driver", false},
+        {"the headless driver", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = data + (c.headless ? "-headless" : "-offscreen");
+        std::vector<std::string> argv = {BELTSMASH_BINARY, "--data-dir", folder, "--seed", "2",
+                                         "--script", script, "--autoplay", "15"};
+        if (c.headless) argv.push_back("--headless");
+        Finished f = Spawn(argv, dir, {{"SDL_VIDEODRIVER", c.headless ? "" : "offscreen"}});
+        ASSERT_EQ(f.code, 0) << f.err;
+        EXPECT_EQ(f.out, "");
+        EXPECT_EQ(f.err, "");
+        // The run did pass the noisy places; their lines are in the log.
+        const std::string log = ReadAll(folder + "/beltsmash.log");
+        EXPECT_THAT(log, ::testing::HasSubstr("Split Mesh"));
+        EXPECT_THAT(log, ::testing::HasSubstr("SendLogPressButton1"));  // the document
+    }
+}
+
+TEST_F(DesktopGame, GalleryDrawsEveryPictureTheReadmeShows) {
+    const std::string out = dir + "/gallery";
+    Finished f = Spawn({std::string(BELTSMASH_SOURCE_DIR) + "/scripts/gallery", "--short", out}, dir,
+                       {{"BELTSMASH", BELTSMASH_BINARY}, {"SDL_VIDEODRIVER", ""}});
+    ASSERT_EQ(f.code, 0) << f.err;
+    const std::string readme = ReadAll(std::string(BELTSMASH_SOURCE_DIR) + "/README.md");
+    const std::string mark = "src=\"docs/";
+    int shown = 0;
+    for (size_t at = readme.find(mark); at != std::string::npos; at = readme.find(mark, at + 1), ++shown) {
+        const size_t from = at + mark.size();
+        const std::string name = readme.substr(from, readme.find('"', from) - from);
+        SCOPED_TRACE(name);
+        ExpectPictureOfTheGame(out + "/" + name, 540, 960);
+    }
+    EXPECT_GE(shown, 4) << "the README shows a selection of the screens";
+}
+
 // The hooks a front end gives the script runner.
 class ScriptHooksTest : public RuntimeFixture {
 protected:

@@ -23,7 +23,10 @@
 #include "app/Driver.h"
 #include "app/Dump.h"
 #include "platform/audio.h"
+#include "run/GameManager.h"
+#include "run/ScoreController.h"
 #include "services/StarBank.h"
+#include "services/StoredKeys.h"
 
 namespace bs {
 namespace {
@@ -128,6 +131,8 @@ TEST(ScriptParser, BadLinesAreRejectedWithTheirLineNumber) {
         {"wait -1", "must not be negative"},
         {"wait nan", "is not a number"},
         {"wait 1e300", "too long"},
+        {"autoplay", "autoplay SECONDS"},
+        {"autoplay -2", "must not be negative"},
         {"frames 2.5", "whole number"},
         {"frames -3", "whole number"},
         {"press", "press NAME"},
@@ -285,6 +290,30 @@ protected:
     std::ostringstream out;
     ScriptRunner runner{h, out};
 };
+
+// The simple player inside a script, in a real mode scene.
+class ScriptAutoplay : public test::RuntimeFixture {};
+
+TEST_F(ScriptAutoplay, PlaysMidScriptAndLetsGoAtItsEnd) {
+    rt().BeginConstruction();
+    BuildPersistentServices(rt());
+    rt().EndConstruction();
+    rt().settings().SetInt(keys::Tutorial("Level_1"), 1);
+    LoadScene("Level_1");
+    std::ostringstream sink;
+    ScriptRunner runner(h, sink);
+    auto run = [&](const char* line) {
+        ParsedLine p = ParseScriptLine(line, 1);
+        return p.command ? runner.Run(*p.command) : ScriptRunner::Outcome::Failed;
+    };
+    ASSERT_EQ(run("autoplay 40"), ScriptRunner::Outcome::Continue);
+    ASSERT_TRUE(GameManager::Instance && ScoreController::Instance);
+    EXPECT_GE(ScoreController::Instance->scoreValue, 11) << "a run long enough to be offered a continue";
+    EXPECT_FALSE(GameManager::Instance->isGameOver);
+    // Nobody plays any more: the next item rides past.
+    ASSERT_EQ(run("wait 8"), ScriptRunner::Outcome::Continue);
+    EXPECT_TRUE(GameManager::Instance->isGameOver);
+}
 
 TEST_F(DriverRunner, PressGivesPressThenReleaseAndClickOneFrameApart) {
     StepFrames(1);

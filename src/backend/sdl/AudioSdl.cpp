@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "backend/sdl/AlsaLog.h"
 #include "backend/sdl/ClipSynth.h"
 #include "platform/log.h"
 
@@ -179,6 +180,7 @@ AudioSdl::~AudioSdl() = default;
 
 std::unique_ptr<AudioSdl> AudioSdl::Open() {
     auto impl = std::make_unique<Impl>();
+    RouteAlsaErrorsToLog();  // before SDL probes the devices
     if (impl->TryOpen(nullptr)) {
         const char* driver = SDL_GetCurrentAudioDriver();
         impl->audible = driver && std::string_view(driver) != "dummy";
