@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "menu/PanelMotion.h"
 #include "menu/PressedSwipeDisabler.h"
 #include "menu/StorePanelController.h"
 #include "menu/SwipeController.h"
@@ -508,14 +509,9 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     Icon(rt, "DoubleStar", doubleCard, {0.5f, 0.5f}, {0, 90}, {220, 220}, "Icon/Star", kGold);
     Text* doubleCount = Label(rt, "DoubleMoneyCount", doubleCard, {0.5f, 0.5f}, {0, -110}, {700, 110}, "+0", 80);
     Button* closeDouble = Pill(rt, "CloseDoubleCoinsButton", doubleCard, {0, -290}, {440, 150}, kGreen, "好的", "Icon/Check");
-    GameObject* doubleGhost = Card(rt, "DoubleCardGhost", canvas, {0, 60}, {860, 820});
-    Label(rt, "DoubleGhostTitle", doubleGhost, {0.5f, 0.5f}, {0, 300}, {800, 120}, "双倍奖励！", 84, kGold);
-    Icon(rt, "DoubleGhostStar", doubleGhost, {0.5f, 0.5f}, {0, 90}, {220, 220}, "Icon/Star", kGold);
-    doubleGhost->SetActive(false);
-    auto* doubleMotion = canvas->AddComponent<PanelMotion>();
+    auto* doubleMotion = rt.CreateObject(doubleCoins->name + "Motion")->AddComponent<PanelMotion>();
     doubleMotion->panel = doubleCoins;
-    doubleMotion->card = doubleCard;
-    doubleMotion->ghost = doubleGhost;
+    doubleMotion->card = doubleCard->GetComponent<RectTransform>();
 
     // The star store, slid over the game-over screen when a continue cannot be paid.
     GameObject* storeRoot = rt.CreateObject("StorePanelController", canvas);

@@ -242,27 +242,6 @@ void RunFeedback::Update() {
     }
 }
 
-void PanelMotion::Update() {
-    const bool shown = panel && panel->activeInHierarchy();
-    if (shown == wasShown_) return;
-    wasShown_ = shown;
-    TweenSystem& tw = runtime().tweens();
-    if (shown) {
-        if (card) {
-            card->transform().localScale = {0.6f, 0.6f, 1};
-            tw.ScaleTo(*card, Vector3::One(), 0.3f, Ease::OutBack);
-        }
-        if (ghost) ghost->SetActive(false);
-    } else if (ghost) {
-        ghost->SetActive(true);
-        ghost->transform().localScale = Vector3::One();
-        Ref<GameObject> g = ghost;
-        tw.ScaleTo(*ghost, Vector3{0.2f, 0.2f, 1}, 0.22f, Ease::InQuad, [g] {
-            if (g) g->SetActive(false);
-        });
-    }
-}
-
 void ContinueLook::Update() {
     const StarController* sc = StarController::Instance.get();
     if (!sc) return;

@@ -56,19 +56,6 @@ private:
     std::vector<Flyer> flyers_;
 };
 
-// Pops a panel's card in when the panel shows, and shrinks a stand-in of it away when
-// the panel hides: the rules show and hide the panel at once, the motion follows them.
-class PanelMotion : public Component {
-public:
-    Ref<GameObject> panel;
-    Ref<GameObject> card;   // scaled in on show
-    Ref<GameObject> ghost;  // a look-alike without buttons, shrunk away on hide
-    void Update() override;
-
-private:
-    bool wasShown_ = false;
-};
-
 // The continue button's look: greyed with a warm price while the balance cannot pay it.
 // It stays pressable (the press opens the star store).
 class ContinueLook : public Component {

@@ -105,10 +105,10 @@ TEST_F(RunScreens, TheDoubledStarLandsOnTheBalanceStarNotOnTheDoubledCount) {
     const Vector2 moneyAtStart = RectOf("Money")->ScreenRect().center();
     const int balance = stars->allStarValue;
     ASSERT_TRUE(Press("CloseDoubleCoinsButton"));
-    EXPECT_TRUE(Shown("DoubleCardGhost")) << "the panel shrinks away rather than vanishing";
+    EXPECT_TRUE(Shown("Panel_double_coinsMotionStandIn")) << "the panel shrinks away rather than vanishing";
     EXPECT_EQ(stars->allStarValue, balance + 7) << "the payout comes at the press";
     Advance(0.7f);
-    EXPECT_FALSE(Shown("DoubleCardGhost"));
+    EXPECT_FALSE(Shown("Panel_double_coinsMotionStandIn"));
     Advance(0.85f);  // the bounce in, then most of the flight
     const Vector2 flying = RectOf("Double_Money")->ScreenRect().center();
     Advance(0.3f);
