@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/ContentKit.h"
+#include "content/Models.h"
 #include "content/RunShell.h"
 #include "run/GameManager.h"
 #include "tools/ItemController.h"
@@ -60,8 +61,9 @@ void Paint(GameObject* o, const MaterialPtr& m) { o->GetComponent<MeshRenderer>(
 
 GameObject* MakeLog(Runtime& rt) {
     // Lying along z: its local y is the world z axis, head (+y) towards the player.
-    GameObject* o = Shape(rt, "Log", Mesh::Cylinder(kLogRadius, kLogLength, 40), "wood", nullptr, {0, kLogY, 0},
+    GameObject* o = Shape(rt, "Log", models::Stump(kLogRadius, kLogLength, 40), "bark", nullptr, {0, kLogY, 0},
                           {90, 0, 0});
+    o->GetComponent<MeshRenderer>()->materials.push_back(Mat("woodCap"));
     o->tag = "Stump";
     o->layer = kLogLayer;
     auto* c = o->AddComponent<CylinderCollider>();
@@ -227,7 +229,7 @@ void BuildSawScene(Runtime& rt, SawRig& wiring) {
     // Rings are dropped onto the log in front of the saw; StartRing places each one.
     shell.spawnPoint->transform().localPosition = {0, kLogY, -2.1f};
 
-    GameObject* ground = Shape(rt, "Ground", Mesh::Box({30, 0.2f, 40}), "ground", nullptr, {0, -0.1f, 0});
+    GameObject* ground = Shape(rt, "Ground", models::TiledBox({30, 0.2f, 40}, 2.0f), "ground", nullptr, {0, -0.1f, 0});
     ground->AddComponent<BoxCollider>()->size = {30, 0.2f, 40};
     // The bench the log slides on, ending just before the saw so the cut end drops.
     Shape(rt, "SawBench", Mesh::Box({1.3f, 0.16f, 12}), "beltFrame", nullptr, {0, kLogY - kLogRadius - 0.1f, -6.9f});
