@@ -110,7 +110,7 @@ GameObject* MakeStone(Runtime& rt, const std::string& name, float radius) {
 
 GameObject* MakePlate(Runtime& rt) {
     // Standing on its rim, facing the player.
-    static const MeshPtr mesh = Shared(models::Plate()), rimMesh = Shared(models::PlateRim());
+    static const MeshPtr mesh = Shared(models::Plate(32)), rimMesh = Shared(models::PlateRim());
     GameObject* o = Model(rt, "Plate", mesh, {"china"}, nullptr, {}, {90, 0, 0});
     o->tag = "Rock";
     GameObject* rim = Model(rt, "Rim", rimMesh, {"chinaBlue"}, o);

@@ -332,7 +332,7 @@ Mesh Chunk(float size, int variant) {
     return Facet(m);
 }
 
-Mesh Plate() {
+Mesh Plate(int segments) {
     return Lathe({{0, 0.0f},
                   {0.24f, 0.0f},
                   {0.3f, 0.02f},
@@ -343,7 +343,7 @@ Mesh Plate() {
                   {0.22f, -0.025f},
                   {0.2f, -0.04f},
                   {0.0f, -0.04f}},
-                 32);
+                 segments);
 }
 
 Mesh PlateRim() {
@@ -484,10 +484,10 @@ Mesh BeltFrame(float width, float length) {
         // Roller ends along the rail's outer face.
         for (float z = -length * 0.5f + 0.5f; z < length * 0.5f; z += 1.0f)
             b.Add(Mesh::Cylinder(0.055f, 0.05f, 8), 1, {x + side * (rail * 0.5f + 0.02f), -0.12f, z}, {0, 0, 90});
-        // Legs down to the ground, braced.
+        // Legs down to the ground.
         for (float z = -length * 0.5f + 1.5f; z < length * 0.5f; z += 4.0f) {
             b.Add(Mesh::Box({0.1f, 1.0f, 0.12f}), 1, {x, -0.5f - railH + 0.06f, z});
-            b.Add(Mesh::Box({0.08f, 0.06f, 1.6f}), 1, {x, -0.75f, z + 0.8f}, {-30, 0, 0});
+            b.Add(Mesh::Box({0.2f, 0.05f, 0.24f}), 1, {x, -1.0f, z});  // its foot
         }
     }
     // The rollers themselves show where the belt bends at both ends.
@@ -571,7 +571,7 @@ Scenery Forest(bool menu) {
     // 0 bark, 1 leaves, 2 cut wood, 3 stone
     Builder b(4);
     Scatter r{menu ? 7u : 1u};
-    Trees(b, r, 0, 1, 16, 3.4f, 7.5f, -19, -3);
+    Trees(b, r, 0, 1, 16, 3.8f, 7.5f, -19, -5);
     for (int i = 0; i < 5; ++i) {
         float side = i % 2 == 0 ? 1.0f : -1.0f;
         Vector3 at{side * r.Range(2.2f, 4.0f), 0.2f, r.Range(-14, -2)};
@@ -681,7 +681,7 @@ Scenery Kitchen() {
             b.Add(Mesh::Box({0.06f, 0.4f, 0.06f}), 2, {x - side * 0.93f, 1.1f, z});
             if (i % 2 == 0)
                 for (int k = 0; k < 4; ++k)
-                    b.Add(Plate(), 3, {x - side * 0.2f, 1.75f + 0.06f * static_cast<float>(k), z + 1.5f}, {},
+                    b.Add(Plate(10), 3, {x - side * 0.2f, 1.75f + 0.06f * static_cast<float>(k), z + 1.5f}, {},
                           {0.8f, 0.8f, 0.8f});
         }
     }
@@ -695,9 +695,10 @@ Scenery HouseFloor() {
     // 0 wall, 1 furniture wood, 2 sofa, 3 rug
     Builder b(4);
     Room(b, 0, 1, 6.5f, -18, 7);
-    for (float side : {-1.0f, 1.0f}) {
-        b.Add(Mesh::Box({0.8f, 0.04f, 6.0f}), 3, {side * 3.2f, 0.02f, -6});
-    }
+    // A round rug beside the belt and a potted plant.
+    b.Add(Mesh::Cylinder(1.6f, 0.03f, 24), 3, {3.6f, 0.015f, -8});
+    b.Add(Lathe({{0, 0.6f}, {0.35f, 0.6f}, {0.25f, 0}, {0, 0}}, 10), 1, {2.6f, 0, -15});
+    b.Add(Blob({0.6f, 0.8f, 0.6f}, 3), 2, {2.6f, 1.2f, -15});
     // A sofa on one side, a cupboard and a table on the other.
     b.Add(Mesh::Box({1.6f, 0.8f, 4.4f}), 2, {-4.8f, 0.4f, -10});
     b.Add(Mesh::Box({0.5f, 1.4f, 4.4f}), 2, {-5.6f, 0.7f, -10});

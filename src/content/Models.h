@@ -50,7 +50,7 @@ Mesh Stump(float radius, float height, int sides);
 Mesh Nail();                                    // head at the top, shank and point down y
 Mesh Rock(float radius, int variant);           // an irregular, slightly flattened stone
 Mesh Chunk(float size, int variant);            // a broken shard for debris
-Mesh Plate();                                   // r 0.42, 0.08 thick, axis y
+Mesh Plate(int segments = 32);                  // r 0.42, 0.08 thick, axis y
 Mesh PlateRim();                                // the coloured band on the plate's rim
 Mesh Bowl();                                    // r 0.3, axis y
 Mesh Cup();                                     // r 0.18, 0.42 tall, with its handle
