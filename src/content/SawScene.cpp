@@ -196,13 +196,17 @@ GameObject* MakeSaw(Runtime& rt, int n, const SawRig& rig) {
     root->AddComponent<ToolController>();
     const float r = 0.72f + 0.02f * static_cast<float>(n % 4);
     GameObject* blade = Empty(rt, "Blade", root);
-    Shape(rt, "Disc", Mesh::Cylinder(r, 0.03f, 48), kBladeMaterials[n % 6], blade, {}, {0, 0, 90});
+    // The disc and its teeth in one mesh: a tooth a draw call would cost the frame dearly.
     const int teeth = 16 + 2 * (n % 3);
+    models::Builder disc(2);
+    disc.Add(Mesh::Cylinder(r, 0.03f, 48), 0, {}, {0, 0, 90});
+    disc.Add(Mesh::Cylinder(0.2f, 0.036f, 24), 1, {}, {0, 0, 90});  // the clamping washer
     for (int i = 0; i < teeth; ++i) {
         const float a = 360.0f * static_cast<float>(i) / static_cast<float>(teeth);
-        GameObject* arm = Empty(rt, "Tooth" + std::to_string(i), blade, {}, {a, 0, 0});
-        Shape(rt, "Tip", Mesh::Box({0.035f, 0.09f, 0.07f}), "darkSteel", arm, {0, r, 0}, {30, 0, 0});
+        disc.Add(Mesh::Box({0.035f, 0.09f, 0.07f}), 1, Quaternion::Euler(a, 0, 0) * Vector3{0, r, 0}, {a + 30, 0, 0});
     }
+    Shape(rt, "Disc", disc.Take(), kBladeMaterials[n % 6], blade)->GetComponent<MeshRenderer>()->materials.push_back(
+        Mat("darkSteel"));
     Shape(rt, "Hub", Mesh::Cylinder(0.12f, 0.08f, 16), "darkSteel", root, {}, {0, 0, 90});
     // The guard over the upper half and the arm that holds the saw.
     Shape(rt, "Guard", Mesh::Box({0.12f, r * 0.3f, r * 1.4f}), "orange", root, {0, r * 0.9f, 0});
