@@ -490,7 +490,9 @@ Mesh BeltFrame(float width, float length) {
             b.Add(Mesh::Box({0.2f, 0.05f, 0.24f}), 1, {x, -1.0f, z});  // its foot
         }
     }
-    // The rollers themselves show where the belt bends at both ends.
+    // A dark bed under the tread, seen where a segment has moved on, and the rollers
+    // where the belt bends at both ends.
+    b.Add(Mesh::Box({width + 0.02f, 0.04f, length}), 1, {0, -0.24f, 0});
     for (float z : {-length * 0.5f, length * 0.5f})
         b.Add(Mesh::Cylinder(0.12f, width + rail * 2, 16), 1, {0, -0.1f, z}, {0, 0, 90});
     return b.Take();

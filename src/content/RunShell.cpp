@@ -71,7 +71,7 @@ void BuildBelt(Runtime& rt, const std::string& groundMaterial) {
     GameObject* ground = Shape(rt, "Ground", models::TiledBox({30, 0.2f, 40}, 2.0f), groundMaterial, nullptr, {0, -0.1f, 0});
     ground->AddComponent<BoxCollider>()->size = {30, 0.2f, 40};
     ground->AddComponent<GroundController>();
-    static const MeshPtr frame = std::make_shared<const Mesh>(models::BeltFrame(2.2f, 2 * kSegmentLength));
+    static const MeshPtr frame = std::make_shared<const Mesh>(models::BeltFrame(2.2f, 2.5f * kSegmentLength));
     Model(rt, "BeltFrame", frame, {"beltFrame", "darkSteel"}, nullptr, {0, kBeltTop, 0});
 
     GameObject* restart = Empty(rt, "RestartPos", nullptr, {0, kBeltTop - 0.1f, 0});
