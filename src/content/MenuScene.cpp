@@ -206,8 +206,7 @@ Stage BuildStage(Runtime& rt) {
     auto* light = Empty(rt, "Light", nullptr, {0, 8, 4}, {50, 150, 0})->AddComponent<Light>();
     light->intensity = 1.1f;
 
-    const std::string groundMaterial = models::PlaceScenery(rt, "Menu");
-    Shape(rt, "Ground", models::TiledBox({60, 0.2f, 80}, 2.0f), groundMaterial, nullptr, {0, -0.1f, -10});
+    models::PlaceScenery(rt, "Menu", {{0, -0.1f, -10}, {30, 0.1f, 40}});
     Shape(rt, "BeltFrame", models::BeltFrame(2.2f, 22), "beltFrame", nullptr, {0, 1.0f, -8})
         ->GetComponent<MeshRenderer>()
         ->materials.push_back(Mat("darkSteel"));

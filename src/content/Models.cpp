@@ -481,9 +481,9 @@ Mesh BeltFrame(float width, float length) {
         // The rail, a lip on top and a beam low down.
         b.Add(Mesh::Box({rail, railH, length}), 0, {x, -railH * 0.5f + 0.06f, 0});
         b.Add(Mesh::Box({rail + 0.05f, 0.05f, length}), 0, {x + side * 0.025f, 0.06f, 0});
-        // Roller ends along the rail's outer face.
-        for (float z = -length * 0.5f + 0.5f; z < length * 0.5f; z += 1.0f)
-            b.Add(Mesh::Cylinder(0.055f, 0.05f, 8), 1, {x + side * (rail * 0.5f + 0.02f), -0.12f, z}, {0, 0, 90});
+        // Roller ends along the rail's outer face, few sided: there are many.
+        for (float z = -length * 0.5f + 1.0f; z < length * 0.5f; z += 2.0f)
+            b.Add(Mesh::Cylinder(0.06f, 0.05f, 6), 1, {x + side * (rail * 0.5f + 0.02f), -0.12f, z}, {0, 0, 90});
         // Legs down to the ground.
         for (float z = -length * 0.5f + 1.5f; z < length * 0.5f; z += 4.0f) {
             b.Add(Mesh::Box({0.1f, 1.0f, 0.12f}), 1, {x, -0.5f - railH + 0.06f, z});
@@ -744,24 +744,31 @@ Scenery Range() {
 
 }  // namespace
 
-std::string PlaceScenery(Runtime& rt, const std::string& scene) {
+GameObject* PlaceScenery(Runtime& rt, const std::string& scene, Bounds ground) {
     struct Made {
         MeshPtr mesh;
         std::vector<MaterialPtr> materials;
-        std::string ground;
     };
     static std::map<std::string, Made> made;
     auto it = made.find(scene);
     if (it == made.end()) {
         Scenery s = SceneryOf(scene);
-        Made m{std::make_shared<const Mesh>(std::move(s.mesh)), {}, s.ground};
+        Builder b(static_cast<int>(s.mesh.submeshes.size()) + 1);
+        for (size_t i = 0; i < s.mesh.submeshes.size(); ++i) {
+            Mesh one = s.mesh;
+            one.submeshes = {s.mesh.submeshes[i]};
+            b.Add(one, static_cast<int>(i));
+        }
+        b.Add(TiledBox(ground.size(), 2.0f), static_cast<int>(s.mesh.submeshes.size()), ground.center);
+        Made m{std::make_shared<const Mesh>(b.Take()), {}};
         for (auto& name : s.materials) m.materials.push_back(kit::Mat(name));
+        m.materials.push_back(kit::Mat(s.ground));
         it = made.emplace(scene, std::move(m)).first;
     }
     GameObject* o = rt.CreateObject("Scenery");
     o->AddComponent<MeshFilter>()->mesh = it->second.mesh;
     o->AddComponent<MeshRenderer>()->materials = it->second.materials;
-    return it->second.ground;
+    return o;
 }
 
 Scenery SceneryOf(const std::string& scene) {

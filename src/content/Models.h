@@ -79,7 +79,8 @@ struct Scenery {
 };
 Scenery SceneryOf(const std::string& scene);
 // Puts the scene's scenery in place as one object, "Scenery" (made once a scene, then
-// shared), and gives the name of its ground's palette entry.
-std::string PlaceScenery(Runtime& rt, const std::string& scene);
+// shared), with the ground's slab (`ground`, world space) as its last submesh: drawn after
+// all that stands on it, the hidden ground fails the depth test instead of being shaded.
+GameObject* PlaceScenery(Runtime& rt, const std::string& scene, Bounds ground);
 
 }  // namespace bs::models

@@ -67,8 +67,9 @@ AnimatorControllerPtr PerfectPop() {
 }
 
 
-void BuildBelt(Runtime& rt, const std::string& groundMaterial) {
-    GameObject* ground = Shape(rt, "Ground", models::TiledBox({30, 0.2f, 40}, 2.0f), groundMaterial, nullptr, {0, -0.1f, 0});
+void BuildBelt(Runtime& rt) {
+    // Its slab is drawn with the scenery.
+    GameObject* ground = Empty(rt, "Ground", nullptr, {0, -0.1f, 0});
     ground->AddComponent<BoxCollider>()->size = {30, 0.2f, 40};
     ground->AddComponent<GroundController>();
     static const MeshPtr frame = std::make_shared<const Mesh>(models::BeltFrame(2.2f, 2.5f * kSegmentLength));
@@ -264,8 +265,8 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     out.camera = camObj;
     out.cameraAnim = camAnim;
 
-    const std::string ground = models::PlaceScenery(rt, spec.scene);
-    if (spec.belt) BuildBelt(rt, ground);
+    models::PlaceScenery(rt, spec.scene, {{0, -0.1f, 0}, {15, 0.1f, 20}});
+    if (spec.belt) BuildBelt(rt);
 
     GameObject* spawnPoint = Empty(rt, "SpawnPoint", nullptr, {0, 1.55f, kSpawnZ});
     out.spawnPoint = spawnPoint;

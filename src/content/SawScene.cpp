@@ -233,7 +233,7 @@ void BuildSawScene(Runtime& rt, SawRig& wiring) {
     // Rings are dropped onto the log in front of the saw; StartRing places each one.
     shell.spawnPoint->transform().localPosition = {0, kLogY, -2.1f};
 
-    GameObject* ground = Shape(rt, "Ground", models::TiledBox({30, 0.2f, 40}, 2.0f), "ground", nullptr, {0, -0.1f, 0});
+    GameObject* ground = Empty(rt, "Ground", nullptr, {0, -0.1f, 0});  // its slab is drawn with the scenery
     ground->AddComponent<BoxCollider>()->size = {30, 0.2f, 40};
     // The bench the log slides on, ending just before the saw so the cut end drops.
     Shape(rt, "SawBench", Mesh::Box({1.3f, 0.16f, 12}), "beltFrame", nullptr, {0, kLogY - kLogRadius - 0.1f, -6.9f});

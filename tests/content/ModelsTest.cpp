@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "content/ContentKit.h"
 #include "content/Models.h"
+#include "platform/physics.h"
 #include "Fixture.h"
 #include "platform/MeshCheck.h"
 #include "platform/render.h"
@@ -182,6 +184,30 @@ TEST(Models, EverySceneHasItsOwnSettingInAFewDrawCalls) {
     TempLog t;
     EXPECT_GT(models::SceneryOf("Nowhere").mesh.triangleCount(), 0u);
     EXPECT_EQ(t.log.RecentCount("models::SceneryOf"), 1);
+}
+
+// The ground's slab goes last in the scenery, under the ground's collider, in its colour.
+class SceneSetting : public test::RuntimeFixture {};
+
+TEST_F(SceneSetting, TheGroundIsDrawnLastUnderItsCollider) {
+    for (const char* scene : {"Level_1", "Level_4", "Level_6"}) {
+        SCOPED_TRACE(scene);
+        LoadScene(scene);
+        GameObject* scenery = rt().Find("Scenery");
+        GameObject* ground = rt().Find("Ground");
+        ASSERT_TRUE(scenery && ground);
+        const Mesh& m = *scenery->GetComponent<MeshFilter>()->mesh;
+        const auto& materials = scenery->GetComponent<MeshRenderer>()->materials;
+        ASSERT_EQ(materials.size(), m.submeshes.size());
+        EXPECT_EQ(materials.back(), kit::Mat(models::SceneryOf(scene).ground));
+        Bounds slab = Bounds::FromMinMax(m.vertices[m.submeshes.back()[0]], m.vertices[m.submeshes.back()[0]]);
+        for (uint32_t i : m.submeshes.back()) slab.Encapsulate(m.vertices[i]);
+        auto* box = ground->GetComponent<BoxCollider>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_NEAR(slab.max().y, ground->transform().position().y + box->size.y * 0.5f, 1e-4f);
+        EXPECT_NEAR(slab.size().x, box->size.x, 1e-4f);
+        EXPECT_NEAR(slab.size().z, box->size.z, 1e-4f);
+    }
 }
 
 TEST(Models, ACutStumpShowsItsRingsCentredOnTheCut) {
