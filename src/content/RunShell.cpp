@@ -234,10 +234,17 @@ GameObject* MakeClock(Runtime& rt) {
 }
 
 GameObject* DynamiteModel(Runtime& rt) {
-    Mesh sticks = Mesh::Cylinder(0.09f, 0.6f, 12);
-    sticks = Merge(sticks, Mesh::Cylinder(0.09f, 0.6f, 12), {0.17f, 0, 0});
-    sticks = Merge(sticks, Mesh::Cylinder(0.09f, 0.6f, 12), {-0.17f, 0, 0});
-    GameObject* o = Shape(rt, "Dynamite", std::move(sticks), "dynamite");
+    // Three red paper sticks with pale ends, tied with a dark band.
+    static const MeshPtr sticks = [] {
+        const Mesh stick = models::Stump(0.09f, 0.6f, 12);
+        Mesh side = stick, ends = stick;
+        side.submeshes = {stick.submeshes[0]};
+        ends.submeshes = {stick.submeshes[1]};
+        models::Builder b(2);
+        for (float x : {-0.17f, 0.0f, 0.17f}) b.Add(side, 0, {x, 0, 0}).Add(ends, 1, {x, 0, 0});
+        return std::make_shared<const Mesh>(b.Take());
+    }();
+    GameObject* o = Model(rt, "Dynamite", sticks, {"dynamite", "chip"});
     o->tag = "Dynamite";
     Shape(rt, "Fuse", Mesh::Cylinder(0.02f, 0.25f, 6), "fuse", o, {0, 0.42f, 0});
     Shape(rt, "Band", Mesh::Box({0.56f, 0.08f, 0.2f}), "fuse", o);

@@ -236,11 +236,18 @@ void BuildSawScene(Runtime& rt, SawRig& wiring) {
     GameObject* ground = Empty(rt, "Ground", nullptr, {0, -0.1f, 0});  // its slab is drawn with the scenery
     ground->AddComponent<BoxCollider>()->size = {30, 0.2f, 40};
     // The bench the log slides on, ending just before the saw so the cut end drops.
-    Shape(rt, "SawBench", Mesh::Box({1.3f, 0.16f, 12}), "beltFrame", nullptr, {0, kLogY - kLogRadius - 0.1f, -6.9f});
-    for (float z : {-12.4f, -7.0f, -1.5f})
-        for (float x : {-0.5f, 0.5f})
-            Shape(rt, "BenchLeg", Mesh::Box({0.12f, 1.3f, 0.12f}), "darkSteel", nullptr, {x, 0.65f, z});
-    Shape(rt, "SawStand", Mesh::Box({0.25f, 3.3f, 0.25f}), "darkSteel", nullptr, {1.9f, 1.65f, -1.5f});
+    // Top, guide rails, legs and the saw's stand in one mesh: painted frame and dark steel.
+    const float top = kLogY - kLogRadius - 0.1f;
+    models::Builder bench(2);
+    bench.Add(Mesh::Box({1.3f, 0.16f, 12}), 0, {0, top, -6.9f});
+    for (float x : {-0.6f, 0.6f}) bench.Add(Mesh::Box({0.08f, 0.14f, 12}), 0, {x, top + 0.15f, -6.9f});
+    for (float z : {-12.4f, -7.0f, -1.5f}) {
+        for (float x : {-0.5f, 0.5f}) bench.Add(Mesh::Box({0.12f, 1.3f, 0.12f}), 1, {x, 0.65f, z});
+        bench.Add(Mesh::Box({1.0f, 0.08f, 0.08f}), 1, {0, 0.35f, z});
+    }
+    bench.Add(Mesh::Box({0.25f, 3.3f, 0.25f}), 1, {1.9f, 1.65f, -1.5f});
+    bench.Add(Mesh::Box({0.7f, 0.08f, 0.7f}), 1, {1.9f, 0.04f, -1.5f});
+    Shape(rt, "SawBench", bench.Take(), "beltFrame")->GetComponent<MeshRenderer>()->materials.push_back(Mat("darkSteel"));
 
     rt.Instantiate(kLogTemplate, {0, kLogY, -3.5f}, Quaternion::Euler(90, 0, 0));
 
