@@ -207,7 +207,11 @@ Stage BuildStage(Runtime& rt) {
     light->intensity = 1.1f;
 
     models::PlaceScenery(rt, "Menu", {{0, -0.1f, -10}, {30, 0.1f, 40}});
-    Shape(rt, "BeltFrame", models::BeltFrame(2.2f, 22), "beltFrame", nullptr, {0, 1.0f, -8})
+    Mesh frame = models::BeltFrame(2.2f, 22);
+    Bounds eyes = models::CameraRoom();
+    eyes.center -= Vector3{0, 1.0f, -8};  // the frame's own space
+    models::KeepFacing(frame, eyes);
+    Shape(rt, "BeltFrame", std::move(frame), "beltFrame", nullptr, {0, 1.0f, -8})
         ->GetComponent<MeshRenderer>()
         ->materials.push_back(Mat("darkSteel"));
     Shape(rt, "Belt", models::BeltSegment(2.2f, 22), "belt", nullptr, {0, 0.9f, -8})

@@ -281,6 +281,28 @@ void Roughen(Mesh& m, float amount, float frequency, int seed) {
     SmoothNormals(m);
 }
 
+void KeepFacing(Mesh& m, Bounds eyes) {
+    const Vector3 lo = eyes.min(), hi = eyes.max();
+    for (auto& sub : m.submeshes) {
+        std::vector<uint32_t> kept;
+        kept.reserve(sub.size());
+        for (size_t i = 0; i + 2 < sub.size(); i += 3) {
+            Vector3 a = m.vertices[sub[i]], b = m.vertices[sub[i + 1]], c = m.vertices[sub[i + 2]];
+            Vector3 f = Vector3::Cross(b - a, c - a), centre = (a + b + c) * (1.0f / 3.0f);
+            // Linear in the eye, so the box's corners decide for all of it.
+            bool seen = false;
+            for (int k = 0; k < 8 && !seen; ++k) {
+                Vector3 eye{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z};
+                seen = Vector3::Dot(f, eye - centre) > 0;
+            }
+            if (seen) kept.insert(kept.end(), {sub[i], sub[i + 1], sub[i + 2]});
+        }
+        sub = std::move(kept);
+    }
+}
+
+Bounds CameraRoom() { return Bounds::FromMinMax({-2.5f, 3.0f, 4.0f}, {2.5f, 7.5f, 9.5f}); }
+
 Mesh TiledBox(Vector3 size, float tile) {
     Mesh m = Mesh::Box(size);
     const float t = std::max(tile, 1e-4f);
@@ -475,26 +497,19 @@ Mesh BeltSegment(float width, float length) {
 
 Mesh BeltFrame(float width, float length) {
     Builder b(2);
-    const float rail = 0.14f, railH = 0.34f;
+    const float rail = 0.14f, railH = 0.3f;
     for (float side : {-1.0f, 1.0f}) {
         float x = side * (width * 0.5f + rail * 0.5f);
-        // The rail, a lip on top and a beam low down.
         b.Add(Mesh::Box({rail, railH, length}), 0, {x, -railH * 0.5f + 0.06f, 0});
-        b.Add(Mesh::Box({rail + 0.05f, 0.05f, length}), 0, {x + side * 0.025f, 0.06f, 0});
-        // Roller ends along the rail's outer face, few sided: there are many.
-        for (float z = -length * 0.5f + 1.0f; z < length * 0.5f; z += 2.0f)
-            b.Add(Mesh::Cylinder(0.06f, 0.05f, 6), 1, {x + side * (rail * 0.5f + 0.02f), -0.12f, z}, {0, 0, 90});
-        // Legs down to the ground.
-        for (float z = -length * 0.5f + 1.5f; z < length * 0.5f; z += 4.0f) {
+        // Legs down to the ground, every few metres.
+        for (float z = -length * 0.5f + 2.0f; z < length * 0.5f; z += 6.0f)
             b.Add(Mesh::Box({0.1f, 1.0f, 0.12f}), 1, {x, -0.5f - railH + 0.06f, z});
-            b.Add(Mesh::Box({0.2f, 0.05f, 0.24f}), 1, {x, -1.0f, z});  // its foot
-        }
     }
-    // A dark bed under the tread, seen where a segment has moved on, and the rollers
-    // where the belt bends at both ends.
-    b.Add(Mesh::Box({width + 0.02f, 0.04f, length}), 1, {0, -0.24f, 0});
+    // A dark bed under the far end of the tread, seen where a segment has moved on, and the
+    // rollers where the belt bends at both ends.
+    b.Add(Mesh::Box({width + 0.02f, 0.04f, length * 0.3f}), 1, {0, -0.24f, -length * 0.35f});
     for (float z : {-length * 0.5f, length * 0.5f})
-        b.Add(Mesh::Cylinder(0.12f, width + rail * 2, 16), 1, {0, -0.1f, z}, {0, 0, 90});
+        b.Add(Mesh::Cylinder(0.12f, width + rail * 2, 12), 1, {0, -0.1f, z}, {0, 0, 90});
     return b.Take();
 }
 
@@ -518,7 +533,7 @@ Mesh Cone(float radius, float height, int sides) {
 
 // A faceted blob: a crown of leaves, a hill, a boulder.
 Mesh Blob(Vector3 radii, int seed, float rough = 0.18f) {
-    Mesh m = Mesh::Sphere(1.0f, 9, 6);
+    Mesh m = Mesh::Sphere(1.0f, 7, 5);
     Roughen(m, rough, 1.6f, seed);
     for (auto& v : m.vertices) v = Vector3::Scale(v, radii);
     return Facet(m);
@@ -624,7 +639,7 @@ Scenery Quarry() {
     // 0 cliff, 1 boulders, 2 beams, 3 dark steel
     Builder b(4);
     Scatter r{3};
-    for (int i = 0; i < 12; ++i) {
+    for (int i = 0; i < 6; ++i) {
         float side = i % 2 == 0 ? 1.0f : -1.0f;
         float z = -22.0f + 2.4f * static_cast<float>(i);
         b.Add(Blob({3.0f, r.Range(2.5f, 4.5f), 2.5f}, 10 + i, 0.15f), 0, {side * r.Range(6.5f, 8.0f), 0.5f, z});
@@ -760,7 +775,9 @@ GameObject* PlaceScenery(Runtime& rt, const std::string& scene, Bounds ground) {
             b.Add(one, static_cast<int>(i));
         }
         b.Add(TiledBox(ground.size(), 2.0f), static_cast<int>(s.mesh.submeshes.size()), ground.center);
-        Made m{std::make_shared<const Mesh>(b.Take()), {}};
+        Mesh all = b.Take();
+        KeepFacing(all, CameraRoom());
+        Made m{std::make_shared<const Mesh>(std::move(all)), {}};
         for (auto& name : s.materials) m.materials.push_back(kit::Mat(name));
         m.materials.push_back(kit::Mat(s.ground));
         it = made.emplace(scene, std::move(m)).first;

@@ -37,6 +37,12 @@ Mesh Extrude(const std::vector<Vector2>& outline, float depth, float dome = 0);
 void Roughen(Mesh& m, float amount, float frequency, int seed);
 // Normals from the faces, shared by copies of a corner (a roughened solid shades smooth).
 void SmoothNormals(Mesh& m);
+// Drops the triangles that face away from every point of the box `eyes` (world or mesh
+// space, as the mesh): for static meshes seen from a camera that stays in that box, the
+// hidden far sides then cost the rasteriser nothing.
+void KeepFacing(Mesh& m, Bounds eyes);
+// Where the run's and the menu's cameras look from, with room for their moves and shakes.
+Bounds CameraRoom();
 // A box whose uvs run one unit of texture per `tile` world units, for tiling textures.
 Mesh TiledBox(Vector3 size, float tile);
 // Smooth value noise in [-1, 1].

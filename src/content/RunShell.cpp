@@ -72,7 +72,13 @@ void BuildBelt(Runtime& rt) {
     GameObject* ground = Empty(rt, "Ground", nullptr, {0, -0.1f, 0});
     ground->AddComponent<BoxCollider>()->size = {30, 0.2f, 40};
     ground->AddComponent<GroundController>();
-    static const MeshPtr frame = std::make_shared<const Mesh>(models::BeltFrame(2.2f, 2.5f * kSegmentLength));
+    static const MeshPtr frame = [] {
+        Mesh m = models::BeltFrame(2.2f, 2.5f * kSegmentLength);
+        Bounds eyes = models::CameraRoom();
+        eyes.center -= Vector3{0, kBeltTop, 0};  // the frame's own space
+        models::KeepFacing(m, eyes);
+        return std::make_shared<const Mesh>(std::move(m));
+    }();
     Model(rt, "BeltFrame", frame, {"beltFrame", "darkSteel"}, nullptr, {0, kBeltTop, 0});
 
     GameObject* restart = Empty(rt, "RestartPos", nullptr, {0, kBeltTop - 0.1f, 0});

@@ -130,6 +130,25 @@ TEST(Models, BuilderKeepsWindingOutwardUnderMirroringAndTurning) {
     EXPECT_NEAR(bounds.size().x, 3, 1e-5f) << "turned a quarter about y";
 }
 
+TEST(Models, OnlyFacesTurnedFromEveryEyeAreDropped) {
+    // A unit box at the origin seen from eyes in front of it (+z), spread left and right.
+    Mesh box = Mesh::Box({1, 1, 1});
+    models::KeepFacing(box, Bounds::FromMinMax({-3, 0.2f, 4}, {3, 0.4f, 6}));
+    std::vector<Vector3> kept;
+    for (size_t i = 0; i < box.submeshes[0].size(); i += 3) kept.push_back(FaceCross(box, box.submeshes[0], i).Normalized());
+    auto has = [&](Vector3 n) {
+        int count = 0;
+        for (Vector3 k : kept) count += Vector3::Distance(k, n) < 1e-4f;
+        return count;
+    };
+    EXPECT_EQ(has({0, 0, 1}), 2) << "the face towards the eyes";
+    EXPECT_EQ(has({1, 0, 0}), 2) << "seen from the eyes on the right";
+    EXPECT_EQ(has({-1, 0, 0}), 2) << "seen from the eyes on the left";
+    EXPECT_EQ(has({0, -1, 0}), 0) << "the bottom: the eyes are all above it";
+    EXPECT_EQ(has({0, 0, -1}), 0) << "the back";
+    EXPECT_EQ(has({0, 1, 0}), 0) << "the top: the eyes are all below its plane";
+}
+
 // The stump's collider shapes are cut from its mesh: it must be the very cylinder.
 TEST(Models, TheStumpIsThePlainCylinderWithBarkAndEndGrainApart) {
     const Mesh plain = Mesh::Cylinder(0.34f, 1.0f, 64);
