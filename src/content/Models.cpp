@@ -696,8 +696,8 @@ Scenery Kitchen() {
         for (int i = 0; i < 6; ++i) {
             float z = -16.0f + 3.0f * static_cast<float>(i);
             b.Add(Mesh::Box({0.06f, 0.4f, 0.06f}), 2, {x - side * 0.93f, 1.1f, z});
-            if (i % 2 == 0)
-                for (int k = 0; k < 4; ++k)
+            if (i % 3 == 1)
+                for (int k = 0; k < 3; ++k)
                     b.Add(Plate(10), 3, {x - side * 0.2f, 1.75f + 0.06f * static_cast<float>(k), z + 1.5f}, {},
                           {0.8f, 0.8f, 0.8f});
         }
