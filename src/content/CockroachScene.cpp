@@ -7,13 +7,17 @@
 // above the near right of the belt; its stamp checks a line along -x at y = 1.2.
 #include "content/CockroachScene.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "content/ContentKit.h"
+#include "content/MenuTemplates.h"
+#include "content/Models.h"
 #include "content/RunShell.h"
+#include "platform/log.h"
 #include "run/GameManager.h"
 #include "run/RunFeedback.h"
 #include "run/SpawnController.h"
@@ -31,6 +35,7 @@ using namespace run_scene;
 constexpr const char* kScene = "Level_6";
 constexpr const char* kSneakerPrefix = "Tools/Level_6/Sneaker_";
 constexpr int kSneakerCount = 6;
+constexpr int kSneakerMode = 5;  // the store's shoes
 constexpr float kRunnerY = kBeltTop + 0.02f;
 // Beside the belt and back from the camera far enough that the whole shoe is in view
 // on the narrowest screen.
@@ -263,18 +268,39 @@ GameObject* MakeSneaker(Runtime& rt, int n, const SneakerRig& rig) {
 
     // Lying along x, toe to -x: the sole spans the stamp line from x - 0.55 to x + 0.8.
     GameObject* pivot = Empty(rt, "Pivot", root);
+    // The store's shoe n, grown to that length and turned toe first; the painted one
+    // stands in when the model is missing.
+    static std::map<int, menu_content::HeldTool> made;
+    menu_content::HeldTool& held = made[n];
+    if (!held.mesh) {
+        held = menu_content::HeldToolModel(kSneakerMode, n);
+        if (held.mesh) {
+            const Bounds b = held.mesh->bounds();
+            const float s = 1.35f / std::max(b.size().x, 0.01f);
+            models::Builder turned(static_cast<int>(held.mesh->submeshes.size()));
+            Mesh part = *held.mesh;
+            for (size_t i = 0; i < part.submeshes.size(); ++i) {
+                Mesh one = part;
+                one.submeshes = {part.submeshes[i]};
+                turned.Add(one, static_cast<int>(i), {0.125f + b.center.x * s, -0.18f - b.min().y * s, -b.center.z * s},
+                           {}, {-s, s, s});
+            }
+            held.mesh = std::make_shared<const Mesh>(turned.Take());
+        }
+    }
+    if (held.mesh) {
+        GameObject* model = Empty(rt, "Model", pivot);
+        model->AddComponent<MeshFilter>()->mesh = held.mesh;
+        model->AddComponent<MeshRenderer>()->materials = held.materials;
+        return root;
+    }
+    Log("CockroachScene: нет модели кроссовка " + id + ", простой кроссовок");
     const MaterialPtr upper = Paint("sneakerUpper" + id, look.upper);
     const MaterialPtr sole = Paint("sneakerSole" + id, look.sole);
     const MaterialPtr trim = Paint("sneakerTrim" + id, look.trim);
     Painted(rt, "Sole", Mesh::Box({1.35f, 0.1f, 0.5f}), sole, pivot, {0.125f, -0.13f, 0});
     Painted(rt, "Upper", Ellipsoid({0.6f, 0.2f, 0.24f}, 18, 10), upper, pivot, {0.2f, -0.02f, 0});
-    Painted(rt, "Heel", Mesh::Box({0.3f, 0.36f, 0.42f}), upper, pivot, {0.62f, 0.06f, 0});
-    Painted(rt, "Collar", Mesh::Cylinder(0.18f, 0.1f, 16), trim, pivot, {0.5f, 0.24f, 0});
     Painted(rt, "Toe", Ellipsoid({0.2f, 0.1f, 0.23f}, 12, 8), trim, pivot, {-0.42f, -0.07f, 0});
-    Painted(rt, "Stripe", Mesh::Box({0.5f, 0.06f, 0.5f}), trim, pivot, {0.2f, 0.02f, 0}, {0, 0, -20});
-    for (int i = 0; i < 3; ++i)
-        Painted(rt, "Lace" + std::to_string(i), Mesh::Box({0.03f, 0.02f, 0.3f}), sole, pivot,
-                {0.02f + 0.12f * static_cast<float>(i), 0.17f + 0.02f * static_cast<float>(i), 0});
     return root;
 }
 

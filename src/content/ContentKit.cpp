@@ -6,28 +6,56 @@
 namespace bs::kit {
 
 MaterialPtr Mat(const std::string& name) {
-    static const std::map<std::string, Color> palette = {
-        {"wood", {0.62f, 0.42f, 0.22f, 1}},     {"woodCap", {0.93f, 0.80f, 0.55f, 1}},
-        {"bark", {0.40f, 0.26f, 0.13f, 1}},     {"belt", {0.18f, 0.18f, 0.20f, 1}},
-        {"beltFrame", {0.45f, 0.47f, 0.50f, 1}}, {"ground", {0.42f, 0.66f, 0.34f, 1}},
-        {"steel", {0.75f, 0.77f, 0.80f, 1}},    {"darkSteel", {0.35f, 0.36f, 0.40f, 1}},
-        {"stone", {0.55f, 0.55f, 0.52f, 1}},    {"stoneCap", {0.70f, 0.68f, 0.64f, 1}},
-        {"china", {0.96f, 0.96f, 0.98f, 1}},    {"chinaBlue", {0.35f, 0.55f, 0.90f, 1}},
-        {"star", {1.00f, 0.84f, 0.10f, 1}},     {"starCap", {1.00f, 0.95f, 0.55f, 1}},
-        {"heart", {0.90f, 0.12f, 0.22f, 1}},    {"heartCap", {1.00f, 0.55f, 0.60f, 1}},
-        {"clock", {0.95f, 0.95f, 0.90f, 1}},    {"clockRim", {0.20f, 0.45f, 0.95f, 1}},
-        {"clockCap", {0.80f, 0.88f, 1.00f, 1}}, {"dynamite", {0.85f, 0.15f, 0.10f, 1}},
-        {"fuse", {0.15f, 0.12f, 0.10f, 1}},     {"shadow", {0.05f, 0.05f, 0.05f, 0.5f}},
-        {"handle", {0.55f, 0.33f, 0.16f, 1}},   {"gold", {0.95f, 0.75f, 0.20f, 1}},
-        {"fx", {1.00f, 0.90f, 0.40f, 1}},       {"chip", {0.80f, 0.62f, 0.38f, 1}},
-        {"violet", {0.58f, 0.36f, 0.86f, 1}},   {"orange", {0.98f, 0.52f, 0.12f, 1}},
+    struct Entry {
+        Color color;
+        const char* texture;
+    };
+    // One warm, saturated palette for every island; each tint reads right on its own too,
+    // where a texture is not drawn.
+    static const std::map<std::string, Entry> palette = {
+        // wood and plants
+        {"wood", {{0.80f, 0.55f, 0.30f, 1}, "wood"}},       {"woodCap", {{0.96f, 0.80f, 0.54f, 1}, "rings"}},
+        {"bark", {{0.47f, 0.30f, 0.17f, 1}, "bark"}},       {"chip", {{0.88f, 0.68f, 0.42f, 1}, "wood"}},
+        {"handle", {{0.66f, 0.40f, 0.20f, 1}, "wood"}},     {"leaves", {{0.36f, 0.68f, 0.27f, 1}, "grass"}},
+        {"planks", {{0.76f, 0.54f, 0.33f, 1}, "planks"}},   {"fence", {{0.70f, 0.48f, 0.28f, 1}, "wood"}},
+        {"furniture", {{0.62f, 0.38f, 0.22f, 1}, "wood"}},  {"crate", {{0.85f, 0.64f, 0.36f, 1}, "planks"}},
+        {"hay", {{0.96f, 0.82f, 0.42f, 1}, "grass"}},       {"waffle", {{0.86f, 0.58f, 0.26f, 1}, "waffle"}},
+        {"waffleRidge", {{0.97f, 0.78f, 0.44f, 1}, ""}},
+        // grounds and walls
+        {"ground", {{0.48f, 0.74f, 0.33f, 1}, "grass"}},    {"sand", {{0.90f, 0.78f, 0.55f, 1}, "sand"}},
+        {"tiles", {{0.92f, 0.90f, 0.84f, 1}, "tiles"}},     {"floor", {{0.80f, 0.58f, 0.36f, 1}, "planks"}},
+        {"bank", {{0.40f, 0.62f, 0.30f, 1}, "grass"}},      {"wall", {{0.86f, 0.80f, 0.70f, 1}, "planks"}},
+        {"kitchenWall", {{0.78f, 0.90f, 0.88f, 1}, "tiles"}}, {"homeWall", {{0.98f, 0.88f, 0.74f, 1}, "fabric"}},
+        {"cabinet", {{0.33f, 0.62f, 0.78f, 1}, ""}},        {"counter", {{0.97f, 0.95f, 0.90f, 1}, "stone"}},
+        {"sofa", {{0.86f, 0.36f, 0.34f, 1}, "fabric"}},     {"rug", {{0.42f, 0.46f, 0.80f, 1}, "fabric"}},
+        {"cliff", {{0.74f, 0.62f, 0.50f, 1}, "stone"}},
+        // the belt
+        {"belt", {{0.22f, 0.23f, 0.26f, 1}, "belt"}},       {"beltCleat", {{0.14f, 0.14f, 0.16f, 1}, ""}},
+        {"beltFrame", {{0.98f, 0.74f, 0.16f, 1}, "metal"}},
+        // metals and stone
+        {"steel", {{0.80f, 0.82f, 0.86f, 1}, "metal"}},     {"darkSteel", {{0.34f, 0.36f, 0.42f, 1}, "metal"}},
+        {"gold", {{0.98f, 0.76f, 0.18f, 1}, "metal"}},      {"stone", {{0.62f, 0.60f, 0.57f, 1}, "stone"}},
+        {"stoneCap", {{0.78f, 0.75f, 0.70f, 1}, "stone"}},
+        // dishes
+        {"china", {{0.97f, 0.97f, 0.99f, 1}, "china"}},     {"chinaBlue", {{0.28f, 0.50f, 0.92f, 1}, "china"}},
+        // pickups and their cut faces
+        {"star", {{1.00f, 0.82f, 0.10f, 1}, ""}},           {"starCap", {{1.00f, 0.95f, 0.55f, 1}, ""}},
+        {"heart", {{0.94f, 0.16f, 0.30f, 1}, ""}},          {"heartCap", {{1.00f, 0.58f, 0.64f, 1}, ""}},
+        {"clock", {{0.98f, 0.98f, 0.94f, 1}, ""}},          {"clockRim", {{0.22f, 0.50f, 0.98f, 1}, ""}},
+        {"clockCap", {{0.82f, 0.90f, 1.00f, 1}, ""}},       {"dynamite", {{0.90f, 0.18f, 0.12f, 1}, "fabric"}},
+        {"fuse", {{0.16f, 0.13f, 0.12f, 1}, ""}},           {"targetRed", {{0.92f, 0.18f, 0.16f, 1}, ""}},
+        // shadows and effects: soft discs on the ground
+        {"shadow", {{0.05f, 0.04f, 0.08f, 0.55f}, "softDisc"}}, {"ring", {{0.05f, 0.04f, 0.08f, 0.8f}, ""}},
+        {"fx", {{1.00f, 0.90f, 0.40f, 1}, ""}},
+        // the store's accent colours
+        {"violet", {{0.60f, 0.38f, 0.90f, 1}, "metal"}},    {"orange", {{1.00f, 0.54f, 0.12f, 1}, ""}},
     };
     static std::map<std::string, MaterialPtr> made;
     auto it = made.find(name);
     if (it != made.end()) return it->second;
     auto c = palette.find(name);
-    Color color = c != palette.end() ? c->second : Color{0.6f, 0.6f, 0.6f, 1};
-    return made[name] = MakeMaterial(name, color);
+    if (c == palette.end()) return made[name] = MakeMaterial(name, Color{0.6f, 0.6f, 0.6f, 1});
+    return made[name] = MakeMaterial(name, c->second.color, c->second.texture);
 }
 
 GameObject* Empty(Runtime& rt, const std::string& name, GameObject* parent, Vector3 localPosition,
@@ -43,6 +71,15 @@ GameObject* Shape(Runtime& rt, const std::string& name, Mesh mesh, const std::st
     GameObject* o = Empty(rt, name, parent, localPosition, localEuler);
     o->AddComponent<MeshFilter>()->mesh = std::make_shared<const Mesh>(std::move(mesh));
     o->AddComponent<MeshRenderer>()->materials = {Mat(material)};
+    return o;
+}
+
+GameObject* Model(Runtime& rt, const std::string& name, MeshPtr mesh, std::initializer_list<const char*> materials,
+                  GameObject* parent, Vector3 localPosition, Vector3 localEuler) {
+    GameObject* o = Empty(rt, name, parent, localPosition, localEuler);
+    o->AddComponent<MeshFilter>()->mesh = std::move(mesh);
+    auto* r = o->AddComponent<MeshRenderer>();
+    for (const char* m : materials) r->materials.push_back(Mat(m));
     return o;
 }
 

@@ -20,6 +20,9 @@ MaterialPtr Mat(const std::string& name);  // the game's palette by name; grey w
 // ---- 3D objects
 GameObject* Shape(Runtime& rt, const std::string& name, Mesh mesh, const std::string& material,
                   GameObject* parent = nullptr, Vector3 localPosition = {}, Vector3 localEuler = {});
+// A shape sharing a mesh made once, with one material per submesh.
+GameObject* Model(Runtime& rt, const std::string& name, MeshPtr mesh, std::initializer_list<const char*> materials,
+                  GameObject* parent = nullptr, Vector3 localPosition = {}, Vector3 localEuler = {});
 GameObject* Empty(Runtime& rt, const std::string& name, GameObject* parent = nullptr, Vector3 localPosition = {},
                   Vector3 localEuler = {});
 // A star prism: five points, lying in the x-y plane, extruded along z.

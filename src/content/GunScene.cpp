@@ -177,7 +177,9 @@ void GunBody(Runtime& rt, GameObject* body, int n) {
     GameObject* mesh = Empty(rt, "Model", body, {}, {0, 180, 0});
     mesh->transform().localScale = Vector3::One() * 0.9f;
     mesh->AddComponent<MeshFilter>()->mesh = model->mesh;
-    mesh->AddComponent<MeshRenderer>()->SetMaterial(model->material);
+    auto* renderer = mesh->AddComponent<MeshRenderer>();
+    renderer->materials = model->materials;
+    if (renderer->materials.empty()) renderer->SetMaterial(model->material);
 }
 
 GameObject* MakeGun(Runtime& rt, int n) {

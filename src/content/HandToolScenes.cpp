@@ -8,11 +8,15 @@
 // removes whatever rode past.
 #include "content/HandToolScenes.h"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "content/ContentKit.h"
+#include "content/MenuTemplates.h"
+#include "content/Models.h"
+#include "platform/log.h"
 #include "content/RunShell.h"
 #include "menu/PressedSwipeDisabler.h"
 #include "menu/StorePanelController.h"
@@ -46,12 +50,16 @@ using namespace run_scene;
 
 constexpr float kStrikeHeight = 1.25f;
 
+// Item meshes are made once and shared by every copy.
+MeshPtr Shared(Mesh m) { return std::make_shared<const Mesh>(std::move(m)); }
+
 
 // ---- item templates ------------------------------------------------------------------
 
 GameObject* MakeStump(Runtime& rt) {
     // Lying along z, so the blade's cut measures its length along z.
-    GameObject* o = Shape(rt, "Stump", Mesh::Cylinder(0.34f, 1.0f, 64), "wood", nullptr, {}, {90, 0, 0});
+    static const MeshPtr mesh = Shared(models::Stump(0.34f, 1.0f, 64));
+    GameObject* o = Model(rt, "Stump", mesh, {"bark", "woodCap"}, nullptr, {}, {90, 0, 0});
     o->tag = "Stump";
     auto* c = o->AddComponent<CylinderCollider>();
     c->radius = 0.34f;
@@ -72,8 +80,8 @@ GameObject* MakeSplinter(Runtime& rt) {
 }
 
 GameObject* MakeNail(Runtime& rt) {
-    Mesh nail = Merge(Mesh::Cylinder(0.05f, 0.55f, 12), Mesh::Cylinder(0.13f, 0.05f, 16), {0, 0.3f, 0});
-    GameObject* o = Shape(rt, "Nail", std::move(nail), "steel");
+    static const MeshPtr mesh = Shared(models::Nail());
+    GameObject* o = Model(rt, "Nail", mesh, {"steel"});
     o->tag = "Nail";
     // Deeper than the nail along z, so a blow has a fair window as it rides past.
     auto* c = o->AddComponent<BoxCollider>();
@@ -85,9 +93,14 @@ GameObject* MakeNail(Runtime& rt) {
 }
 
 GameObject* MakeStone(Runtime& rt, const std::string& name, float radius) {
-    Mesh rock = Mesh::Sphere(radius, 10, 7);
-    for (auto& v : rock.vertices) v.y *= 0.8f;  // a little flattened, so it sits still
-    GameObject* o = Shape(rt, name, std::move(rock), "stone");
+    // A few shapes of each size, taken in turn, so no two stones in a row look alike.
+    constexpr int kVariants = 4;
+    static std::map<float, std::vector<MeshPtr>> shapes;
+    static int next = 0;
+    auto& made = shapes[radius];
+    if (made.empty())
+        for (int i = 0; i < kVariants; ++i) made.push_back(Shared(models::Rock(radius, i)));
+    GameObject* o = Model(rt, name, made[static_cast<size_t>(next++ % kVariants)], {"stone"});
     o->tag = "Rock";
     auto* c = o->AddComponent<SphereCollider>();
     c->radius = radius * 0.9f;
@@ -97,9 +110,10 @@ GameObject* MakeStone(Runtime& rt, const std::string& name, float radius) {
 
 GameObject* MakePlate(Runtime& rt) {
     // Standing on its rim, facing the player.
-    GameObject* o = Shape(rt, "Plate", Mesh::Cylinder(0.42f, 0.08f, 40), "china", nullptr, {}, {90, 0, 0});
+    static const MeshPtr mesh = Shared(models::Plate(32)), rimMesh = Shared(models::PlateRim());
+    GameObject* o = Model(rt, "Plate", mesh, {"china"}, nullptr, {}, {90, 0, 0});
     o->tag = "Rock";
-    GameObject* rim = Shape(rt, "Rim", Mesh::Cylinder(0.43f, 0.06f, 40), "chinaBlue", o);
+    GameObject* rim = Model(rt, "Rim", rimMesh, {"chinaBlue"}, o);
     // Deeper along the belt than the plate itself, so a blow has a fair window.
     auto* c = o->AddComponent<BoxCollider>();
     c->size = {0.84f, 0.5f, 0.84f};
@@ -111,15 +125,14 @@ GameObject* MakePlate(Runtime& rt) {
 }
 
 GameObject* MakeBowl(Runtime& rt) {
-    Mesh bowl = Mesh::Sphere(0.3f, 16, 8);
-    for (auto& v : bowl.vertices) v.y = v.y < 0 ? v.y * 0.8f : v.y * 0.35f;
-    GameObject* o = Shape(rt, "Bowl", std::move(bowl), "chinaBlue");
+    static const MeshPtr mesh = Shared(models::Bowl());
+    GameObject* o = Model(rt, "Bowl", mesh, {"china", "chinaBlue"});
     o->tag = "Rock";
     auto* c = o->AddComponent<SphereCollider>();
     c->radius = 0.3f;
     // A band on one side, so its turn shows.
     Crushable(rt, o, c, "china", 0.3f, 1)->fullElement =
-        Shape(rt, "Band", Mesh::Box({0.5f, 0.04f, 0.05f}), "china", o, {0, 0.06f, 0.26f});
+        Shape(rt, "Band", Mesh::Box({0.3f, 0.04f, 0.05f}), "china", o, {0, 0.04f, 0.28f});
     o->AddComponent<DishesRotator>()->rotateDirection = {0, 1, 0};
     return o;
 }
@@ -129,18 +142,11 @@ GameObject* MakeBowl(Runtime& rt) {
 // belt segment and settles.
 GameObject* MakeWaffle(Runtime& rt) {
     const Vector3 size{0.66f, 0.66f, 0.14f};
-    GameObject* o = Shape(rt, "Waffle", Mesh::Box(size), "chip");
+    static const MeshPtr mesh = Shared(models::Waffle(size)), grid = Shared(models::WaffleGrid(size));
+    GameObject* o = Model(rt, "Waffle", mesh, {"waffle"});
     o->tag = "Rock";
     GameObject* grooves = Empty(rt, "Grooves", o);
-    for (int i = 0; i < 3; ++i) {
-        float d = (static_cast<float>(i) - 1.0f) * 0.2f;
-        for (float side : {-1.0f, 1.0f}) {
-            Shape(rt, "GrooveX" + std::to_string(i), Mesh::Box({0.6f, 0.03f, 0.02f}), "wood", grooves,
-                  {0, d, side * 0.07f});
-            Shape(rt, "GrooveY" + std::to_string(i), Mesh::Box({0.03f, 0.6f, 0.02f}), "wood", grooves,
-                  {d, 0, side * 0.07f});
-        }
-    }
+    Model(rt, "Grid", grid, {"waffleRidge"}, grooves);
     auto* c = o->AddComponent<BoxCollider>();
     c->size = size;
     DestroyController* dc = Crushable(rt, o, c, "chip", 0.35f, 0.6f);
@@ -154,9 +160,10 @@ GameObject* MakeWaffle(Runtime& rt) {
 }
 
 GameObject* MakeCup(Runtime& rt) {
-    GameObject* o = Shape(rt, "Cup", Mesh::Cylinder(0.18f, 0.42f, 24), "china");
+    static const MeshPtr mesh = Shared(models::Cup()), handle = Shared(models::CupHandle());
+    GameObject* o = Model(rt, "Cup", mesh, {"china"});
     o->tag = "Cup";
-    Shape(rt, "Handle", Mesh::Box({0.06f, 0.22f, 0.12f}), "china", o, {0.22f, 0, 0});
+    Model(rt, "Handle", handle, {"china"}, o);
     auto* c = o->AddComponent<CylinderCollider>();
     c->radius = 0.2f;
     c->height = 0.42f;
@@ -188,22 +195,32 @@ struct ToolKind {
     const char* prefix;  // template path prefix; the tool number follows
     const char* name;
     int count;
-    Mesh (*head)(int n);
+    int mode;  // the store's mode number, whose tool models these are
 };
-
-const char* const kHeadMaterials[] = {"steel", "darkSteel", "gold", "chinaBlue", "heart", "star"};
-
-Mesh AxeHead(int n) { return Mesh::Box({0.1f, 0.34f + 0.02f * static_cast<float>(n % 4), 0.42f}); }
-Mesh HammerHead(int n) { return Mesh::Box({0.2f + 0.01f * static_cast<float>(n % 3), 0.2f, 0.46f}); }
-Mesh PickaxeHead(int n) { return Mesh::Box({0.08f, 0.1f, 0.8f + 0.03f * static_cast<float>(n % 3)}); }
-Mesh BreakerHead(int n) { return Mesh::Sphere(0.16f + 0.01f * static_cast<float>(n % 4), 12, 8); }
 
 const ToolKind kTools[] = {
-    {"Level_1", "Tools/Level_1/Axe_", "Axe", 11, AxeHead},
-    {"Level_2", "Tools/Level_2/Hammer_", "Hammer", 11, HammerHead},
-    {"Level_3", "Tools/Level_3/Pickaxe_", "Pickaxe", 10, PickaxeHead},
-    {"Level_5", "Tools/Level_5/Breaker_", "Breaker", 11, BreakerHead},
+    {"Level_1", "Tools/Level_1/Axe_", "Axe", 11, 0},
+    {"Level_2", "Tools/Level_2/Hammer_", "Hammer", 11, 1},
+    {"Level_3", "Tools/Level_3/Pickaxe_", "Pickaxe", 10, 2},
+    {"Level_5", "Tools/Level_5/Breaker_", "Breaker", 11, 4},
 };
+
+// The store's model of the tool, turned into the swing's frame: the handle out along z from
+// the pivot, the head's edge facing down (-y), where the blow lands.
+const menu_content::HeldTool& SwungTool(int mode, int n) {
+    static std::map<std::pair<int, int>, menu_content::HeldTool> made;
+    auto it = made.find({mode, n});
+    if (it != made.end()) return it->second;
+    menu_content::HeldTool held = menu_content::HeldToolModel(mode, n);
+    if (held.mesh) {
+        Mesh m = *held.mesh;
+        auto turn = [](Vector3 v) { return Vector3{-v.z, -v.x, v.y}; };
+        for (auto& v : m.vertices) v = turn(v);
+        for (auto& v : m.normals) v = turn(v);
+        held.mesh = Shared(std::move(m));
+    }
+    return made[{mode, n}] = held;
+}
 
 // The swing: wind up, strike at 0.2 s (the Cut), come back. Idle -> Swing while
 // "IsKick" is set; a swing always finishes.
@@ -237,17 +254,22 @@ void RegisterToolTemplates(Runtime& rt, const std::shared_ptr<ToolRig>& rig) {
     for (const ToolKind& kind : kTools) {
         for (int n = 0; n < kind.count; ++n) {
             std::string name = std::string(kind.name) + "_" + std::to_string(n);
-            rt.RegisterTemplate(kind.prefix + std::to_string(n), [name, n, head = kind.head, rig](Runtime& r) {
+            rt.RegisterTemplate(kind.prefix + std::to_string(n), [name, n, mode = kind.mode, rig](Runtime& r) {
                 GameObject* root = r.CreateObject(name);
                 root->AddComponent<Animator>()->runtimeAnimatorController = SwingMachine();
                 auto* tc = root->AddComponent<ToolController>();
                 tc->force = rig->pusher;
                 if (rig->user) rig->user->toolController = tc;
                 GameObject* pivot = Empty(r, "Pivot", root, {}, {-25, 0, 0});
-                float length = 0.9f + 0.03f * static_cast<float>(n % 4);
-                Shape(r, "Handle", Mesh::Cylinder(0.045f, length, 10), "handle", pivot, {0, 0, length * 0.5f},
-                      {90, 0, 0});
-                Shape(r, "Head", head(n), kHeadMaterials[n % 6], pivot, {0, 0, length});
+                const menu_content::HeldTool& held = SwungTool(mode, n);
+                if (held.mesh) {
+                    GameObject* model = Empty(r, "Model", pivot);
+                    model->AddComponent<MeshFilter>()->mesh = held.mesh;
+                    model->AddComponent<MeshRenderer>()->materials = held.materials;
+                } else {
+                    Log("HandToolScenes: нет модели инструмента " + name + ", простая рукоять");
+                    Shape(r, "Handle", Mesh::Cylinder(0.045f, 0.9f, 10), "handle", pivot, {0, 0, 0.45f}, {90, 0, 0});
+                }
                 return root;
             });
         }
@@ -355,11 +377,13 @@ void BuildScene(Runtime& rt, const ModeSpec& mode, ToolRig& rig) {
     rig.pusher = pusher;
     rig.user = user;
 
-    GameObject* shadow = Shape(rt, "ToolShadow", Mesh::Cylinder(0.45f, 0.01f, 24), "shadow", nullptr,
-                               {0, kBeltTop + 0.02f, 0});
+    // A soft blot under the tool, and a thin ring round the strike area.
+    static const MeshPtr blot = Shared(Mesh::Cylinder(0.55f, 0.005f, 24));  // its top's uvs centre the soft disc
+    static const MeshPtr band =
+        Shared(models::Lathe({{0.5f, 0.004f}, {0.58f, 0.004f}, {0.58f, 0}, {0.5f, 0}, {0.5f, 0.004f}}, 40));
+    GameObject* shadow = Model(rt, "ToolShadow", blot, {"shadow"}, nullptr, {0, kBeltTop + 0.02f, 0});
     shadow->SetActive(false);
-    GameObject* ring = Shape(rt, "BlackRing", Mesh::Cylinder(0.55f, 0.005f, 24), "shadow", nullptr,
-                             {0, kBeltTop + 0.015f, 0});
+    GameObject* ring = Model(rt, "BlackRing", band, {"ring"}, nullptr, {0, kBeltTop + 0.015f, 0});
     user->perfectAnim = shell.perfectAnim;
 
     auto* shadowCtl = shell.controllers->AddComponent<ShadowController>();

@@ -19,6 +19,7 @@
 #include "ads/ZhuxiaoManager.h"
 #include "content/ContentKit.h"
 #include "content/MenuTemplates.h"
+#include "content/Models.h"
 #include "content/MenuShowcase.h"
 #include "menu/ButtonsObjects.h"
 #include "menu/BuyIslandsController.h"
@@ -285,29 +286,23 @@ Stage BuildStage(Runtime& rt) {
     auto* light = Empty(rt, "Light", nullptr, {0, 8, 4}, {50, 150, 0})->AddComponent<Light>();
     light->intensity = 1.1f;
 
-    Shape(rt, "Ground", Mesh::Box({60, 0.2f, 80}), "ground", nullptr, {0, -0.1f, -10});
-    Shape(rt, "BeltFrame", Mesh::Box({2.5f, 0.75f, 22}), "beltFrame", nullptr, {0, 0.42f, -8});
-    GameObject* belt = Shape(rt, "Belt", Mesh::Box({2.2f, 0.2f, 22}), "belt", nullptr, {0, 0.9f, -8});
-    for (int s = 0; s < 13; ++s)
-        Shape(rt, "Slat" + std::to_string(s), Mesh::Box({2.2f, 0.02f, 0.12f}), "darkSteel", belt,
-              {0, 0.105f, -10.2f + 1.7f * static_cast<float>(s)});
-    Shape(rt, "Stump", Mesh::Cylinder(0.34f, 1.0f, 32), "wood", nullptr, {0, 1.35f, -1.5f}, {0, 0, 90});
-    Shape(rt, "Stone", Mesh::Sphere(0.36f, 10, 7), "stone", nullptr, {0.2f, 1.3f, -4.5f});
-    Shape(rt, "Plate", Mesh::Cylinder(0.42f, 0.08f, 32), "china", nullptr, {-0.2f, 1.45f, -7.5f}, {90, 0, 0});
-    Shape(rt, "BeltStar", StarMesh(0.42f, 0.2f, 0.16f), "star", nullptr, {0, 1.5f, -10.5f});
-
-    // A few trees along the belt.
-    MaterialPtr leaves = MakeMaterial("menuLeaves", {0.22f, 0.52f, 0.24f, 1});
-    const Vector3 trees[] = {{-4.5f, 0, -2}, {5, 0, -6}, {-6, 0, -12}, {6.5f, 0, -16}, {-3.8f, 0, -20}};
-    int i = 0;
-    for (Vector3 at : trees) {
-        GameObject* trunk = Shape(rt, "Tree" + std::to_string(i), Mesh::Cylinder(0.25f, 2, 10), "bark", nullptr,
-                                  at + Vector3{0, 1, 0});
-        GameObject* crown = Shape(rt, "Crown" + std::to_string(i), Mesh::Sphere(1.3f, 12, 8), "ground", trunk,
-                                  {0, 1.9f, 0});
-        crown->GetComponent<MeshRenderer>()->SetMaterial(leaves);
-        ++i;
-    }
+    models::PlaceScenery(rt, "Menu", {{0, -0.1f, -10}, {30, 0.1f, 40}});
+    Mesh frame = models::BeltFrame(2.2f, 22);
+    Bounds eyes = models::CameraRoom();
+    eyes.center -= Vector3{0, 1.0f, -8};  // the frame's own space
+    models::KeepFacing(frame, eyes);
+    Shape(rt, "BeltFrame", std::move(frame), "beltFrame", nullptr, {0, 1.0f, -8})
+        ->GetComponent<MeshRenderer>()
+        ->materials.push_back(Mat("darkSteel"));
+    Shape(rt, "Belt", models::BeltSegment(2.2f, 22), "belt", nullptr, {0, 0.9f, -8})
+        ->GetComponent<MeshRenderer>()
+        ->materials.push_back(Mat("beltCleat"));
+    Shape(rt, "Stump", models::Stump(0.34f, 1.0f, 32), "bark", nullptr, {0, 1.35f, -1.5f}, {0, 0, 90})
+        ->GetComponent<MeshRenderer>()
+        ->materials.push_back(Mat("woodCap"));
+    Shape(rt, "Stone", models::Rock(0.36f, 0), "stone", nullptr, {0.2f, 1.3f, -4.5f});
+    Shape(rt, "Plate", models::Plate(), "china", nullptr, {-0.2f, 1.45f, -7.5f}, {90, 0, 0});
+    Shape(rt, "BeltStar", models::Star(0.42f, 0.2f, 0.16f), "star", nullptr, {0, 1.5f, -10.5f});
 
     // The showcase sits where the interface leaves its window: 4 units out along the
     // ray through the window's middle (the vertical field of view sets the height).

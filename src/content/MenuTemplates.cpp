@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -215,23 +216,38 @@ struct Design {
     std::string material;            // the model's single material, also the picture's head colour
     std::string handle = "handle";   // picture colours of the other roles
     std::string accent;              // empty: the head colour, darkened
-    Mesh mesh = EmptyMesh();
+    Mesh mesh = RoleMesh();          // one submesh a role: head, handle, accent
     std::vector<Piece> picture;
 
-    void Add(const Mesh& part, Vector3 offset = {}) { mesh = Merge(mesh, part, offset); }
+    static Mesh RoleMesh() {
+        Mesh m;
+        m.submeshes.resize(3);
+        return m;
+    }
+    void Add(const Mesh& part, Vector3 offset = {}, Role r = Role::Accent) {
+        const auto base = static_cast<uint32_t>(mesh.vertices.size());
+        for (size_t i = 0; i < part.vertices.size(); ++i) {
+            mesh.vertices.push_back(part.vertices[i] + offset);
+            mesh.normals.push_back(i < part.normals.size() ? part.normals[i] : Vector3{0, 1, 0});
+            mesh.uv.push_back(i < part.uv.size() ? part.uv[i] : Vector2{});
+        }
+        auto& tris = mesh.submeshes[static_cast<size_t>(r)];
+        for (const auto& sub : part.submeshes)
+            for (uint32_t i : sub) tris.push_back(i + base);
+    }
     void Rect(float x0, float y0, float x1, float y1, Role r) {
         picture.push_back({std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1), r});
     }
     void RodY(float x, float y0, float y1, float radius, Role r, float z = 0) {
-        Add(Mesh::Cylinder(radius, y1 - y0, 14), {x, (y0 + y1) * 0.5f, z});
+        Add(Mesh::Cylinder(radius, y1 - y0, 14), {x, (y0 + y1) * 0.5f, z}, r);
         Rect(x - radius, y0, x + radius, y1, r);
     }
     void RodX(float y, float x0, float x1, float radius, Role r, float z = 0) {
-        Add(Turned(Mesh::Cylinder(radius, x1 - x0, 14), {0, 0, 90}), {(x0 + x1) * 0.5f, y, z});
+        Add(Turned(Mesh::Cylinder(radius, x1 - x0, 14), {0, 0, 90}), {(x0 + x1) * 0.5f, y, z}, r);
         Rect(x0, y - radius, x1, y + radius, r);
     }
     void Block(Vector3 c, Vector3 size, Role r) {
-        Add(Mesh::Box(size), c);
+        Add(Mesh::Box(size), c, r);
         Rect(c.x - size.x * 0.5f, c.y - size.y * 0.5f, c.x + size.x * 0.5f, c.y + size.y * 0.5f, r);
     }
     void Round(Vector2 c, float radius, Role r) {
@@ -245,15 +261,15 @@ struct Design {
         }
     }
     void Ball(Vector3 c, float radius, Role r) {
-        Add(Mesh::Sphere(radius, 16, 12), c);
+        Add(Mesh::Sphere(radius, 16, 12), c, r);
         Round({c.x, c.y}, radius, r);
     }
     void Gear(Vector2 c, float rOut, float rIn, int teeth, float depth, Role r) {
-        Add(GearMesh(c, rOut, rIn, teeth, depth));
+        Add(GearMesh(c, rOut, rIn, teeth, depth), {}, r);
         Round(c, (rOut + rIn) * 0.5f, r);
     }
     void Band(const std::vector<Sample>& s, float depth, Role r, bool vertical = false, float z = 0) {
-        Add(BandMesh(s, depth, vertical, z));
+        Add(BandMesh(s, depth, vertical, z), {}, r);
         for (size_t i = 0; i + 1 < s.size(); ++i) {
             float lo = (s[i].lo + s[i + 1].lo) * 0.5f, hi = (s[i].hi + s[i + 1].hi) * 0.5f;
             if (vertical) Rect(lo, s[i].t, hi, s[i + 1].t, r);
@@ -617,7 +633,8 @@ Design Gun(int n) {
     return d;
 }
 
-Design DesignOf(int mode, int n) {
+// The tool as it is held: the grip at the origin, the handle up y.
+Design HeldDesign(int mode, int n) {
     Design d;
     switch (mode) {
         case 0: d = Axe(n); break;
@@ -634,8 +651,29 @@ Design DesignOf(int mode, int n) {
             break;
         }
     }
+    return d;
+}
+
+Design DesignOf(int mode, int n) {
+    Design d = HeldDesign(mode, n);
     d.Centre();
     return d;
+}
+
+Color Darker(Color c) { return {c.r * 0.65f, c.g * 0.65f, c.b * 0.65f, c.a}; }
+
+// Head, handle and accent materials; an accent left open is the head's, darkened.
+std::vector<MaterialPtr> DesignMaterials(const Design& d) {
+    static std::map<std::string, MaterialPtr> darkened;
+    MaterialPtr head = Mat(d.material), accent;
+    if (!d.accent.empty()) {
+        accent = Mat(d.accent);
+    } else {
+        MaterialPtr& dark = darkened[d.material];
+        if (!dark) dark = MakeMaterial(d.material + "Dark", Darker(head->color), head->texture);
+        accent = dark;
+    }
+    return {head, Mat(d.handle), accent};
 }
 
 // ---- the models ----------------------------------------------------------------------------
@@ -659,8 +697,9 @@ void RegisterToolModels(Runtime& rt) {
             model->position = m == 5 ? Vector3{-20, 15, 0} : Vector3{};
             model->rotation = ModelPose(m);
             model->localScale = {100, 100, 100};
+            model->materials = DesignMaterials(d);
+            model->material = model->materials[0];
             model->mesh = std::make_shared<const Mesh>(std::move(d.mesh));
-            model->material = Mat(d.material);
             rt.RegisterModel(menu_content::ToolModelPath(m, n), std::move(model));
         }
     }
@@ -680,8 +719,6 @@ const Color kHint{0.75f, 0.8f, 0.95f, 1};
 
 const char* const kShopTitles[kModeCount] = {"斧头商店", "锤子商店", "镐子商店", "锯子商店",
                                              "碎盘锤商店", "球鞋商店", "枪械商店"};
-
-Color Darker(Color c) { return {c.r * 0.65f, c.g * 0.65f, c.b * 0.65f, c.a}; }
 
 Color RoleColour(const Design& d, Role r) {
     switch (r) {
@@ -885,6 +922,16 @@ GameObject* BuildShop(Runtime& rt, int m) {
 }
 
 }  // namespace
+
+menu_content::HeldTool menu_content::HeldToolModel(int mode, int tool) {
+    static std::map<std::pair<int, int>, HeldTool> made;
+    auto it = made.find({mode, tool});
+    if (it != made.end()) return it->second;
+    if (!KnownTool(mode, tool, "модель в руке")) return {};
+    Design d = HeldDesign(mode, tool);
+    HeldTool held{DesignMaterials(d), std::make_shared<const Mesh>(std::move(d.mesh))};
+    return made[{mode, tool}] = held;
+}
 
 void RegisterMenuTemplates(Runtime& rt) {
     RegisterToolModels(rt);

@@ -2,6 +2,9 @@
 // The menu's tool models ("MiniTools/<mode>/...") and the tool store pages
 // ("Shops/shop_<mode>"), with the tool counts and prices they share.
 #include <string>
+#include <vector>
+
+#include "platform/render.h"
 
 namespace bs {
 
@@ -23,5 +26,12 @@ std::string ToolName(int mode, int tool);
 int IslandPrice(int mode);
 // The model path of a tool, e.g. "MiniTools/0/AxeMesh_3"; empty for an unknown tool.
 std::string ToolModelPath(int mode, int tool);
+// A tool's model as the hand holds it: the grip at the origin, the handle up y, an axe's
+// edge towards +x; one material a submesh. Empty (with a log line) for an unknown tool.
+struct HeldTool {
+    std::vector<MaterialPtr> materials;
+    MeshPtr mesh;
+};
+HeldTool HeldToolModel(int mode, int tool);
 
 }  // namespace bs::menu_content

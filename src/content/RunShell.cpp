@@ -1,8 +1,11 @@
 #include "content/RunShell.h"
 
+#include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "content/Models.h"
 #include "menu/PanelMotion.h"
 #include "menu/PressedSwipeDisabler.h"
 #include "menu/StorePanelController.h"
@@ -67,28 +70,30 @@ AnimatorControllerPtr PerfectPop() {
 
 
 void BuildBelt(Runtime& rt) {
-    GameObject* ground = Shape(rt, "Ground", Mesh::Box({30, 0.2f, 40}), "ground", nullptr, {0, -0.1f, 0});
+    // Its slab is drawn with the scenery.
+    GameObject* ground = Empty(rt, "Ground", nullptr, {0, -0.1f, 0});
     ground->AddComponent<BoxCollider>()->size = {30, 0.2f, 40};
     ground->AddComponent<GroundController>();
-    Shape(rt, "BeltFrame", Mesh::Box({2.5f, 0.75f, 22}), "beltFrame", nullptr, {0, 0.42f, 0});
+    static const MeshPtr frame = [] {
+        Mesh m = models::BeltFrame(2.2f, 2.5f * kSegmentLength);
+        Bounds eyes = models::CameraRoom();
+        eyes.center -= Vector3{0, kBeltTop, 0};  // the frame's own space
+        models::KeepFacing(m, eyes);
+        return std::make_shared<const Mesh>(std::move(m));
+    }();
+    Model(rt, "BeltFrame", frame, {"beltFrame", "darkSteel"}, nullptr, {0, kBeltTop, 0});
 
     GameObject* restart = Empty(rt, "RestartPos", nullptr, {0, kBeltTop - 0.1f, 0});
     for (int i = 0; i < 2; ++i) {
         std::string name = "Conveyor" + std::to_string(i + 1);
         float z = i == 0 ? -kSegmentLength * 0.5f : kSegmentLength * 0.5f;
-        GameObject* seg = Shape(rt, name, Mesh::Box({2.2f, 0.2f, kSegmentLength}), "belt", nullptr,
-                                {0, kBeltTop - 0.1f, z});
+        static const MeshPtr tread = std::make_shared<const Mesh>(models::BeltSegment(2.2f, kSegmentLength));
+        GameObject* seg = Model(rt, name, tread, {"belt", "beltCleat"}, nullptr, {0, kBeltTop - 0.1f, z});
         seg->tag = "Conveyor";
         seg->AddComponent<BoxCollider>()->size = {2.2f, 0.2f, kSegmentLength};
         auto* rb = seg->AddComponent<Rigidbody>();
         rb->isKinematic = true;
         rb->useGravity = false;
-        // Slats, so the motion shows.
-        constexpr int kSlats = 10;
-        const float pitch = kSegmentLength / kSlats;
-        for (int s = 0; s < kSlats; ++s)
-            Shape(rt, "Slat" + std::to_string(s), Mesh::Box({2.2f, 0.02f, 0.12f}), "darkSteel", seg,
-                  {0, 0.105f, -kSegmentLength * 0.5f + pitch * (0.5f + static_cast<float>(s))});
         auto* move = seg->AddComponent<ConveyorMoveController>();
         move->restartPos = restart;
         move->zMoveLimit = kSegmentLength;
@@ -249,7 +254,10 @@ GameObject* BrokenModel(Runtime& rt, GameObject* item, const std::string& materi
         float s = size * (0.35f + 0.08f * static_cast<float>(i % 3));
         float turn = static_cast<float>(i + 1);
         const Vector3 box{s, s * 0.8f, s};
-        GameObject* chunk = Shape(rt, "Chunk" + std::to_string(i), Mesh::Box(box), material, broken, o * size,
+        static std::map<std::pair<int, int>, MeshPtr> shards;
+        MeshPtr& shard = shards[{static_cast<int>(std::lround(s * 1000)), i}];
+        if (!shard) shard = std::make_shared<const Mesh>(models::Chunk(s, i));
+        GameObject* chunk = Model(rt, "Chunk" + std::to_string(i), shard, {material.c_str()}, broken, o * size,
                                   {17.0f * turn, 31.0f * turn, 0});
         chunk->layer = layers::kIgnoreRaycast;
         chunk->AddComponent<BoxCollider>()->size = box;
@@ -288,7 +296,8 @@ DestroyController* Crushable(Runtime& rt, GameObject* item, Collider* collider, 
 }
 
 GameObject* MakeStar(Runtime& rt) {
-    GameObject* o = Shape(rt, "Star", StarMesh(0.42f, 0.2f, 0.16f), "star");
+    static const MeshPtr mesh = std::make_shared<const Mesh>(models::Star(0.42f, 0.2f, 0.16f));
+    GameObject* o = Model(rt, "Star", mesh, {"star"});
     o->tag = "Star";
     auto* c = o->AddComponent<BoxCollider>();
     c->size = {0.8f, 0.8f, 0.4f};
@@ -297,7 +306,8 @@ GameObject* MakeStar(Runtime& rt) {
 }
 
 GameObject* MakeHeart(Runtime& rt) {
-    GameObject* o = Shape(rt, "Heart", HeartMesh(0.8f, 0.2f), "heart");
+    static const MeshPtr mesh = std::make_shared<const Mesh>(models::Heart(0.8f, 0.2f));
+    GameObject* o = Model(rt, "Heart", mesh, {"heart"});
     o->tag = "Heart";
     auto* c = o->AddComponent<BoxCollider>();
     c->size = {0.8f, 0.75f, 0.4f};
@@ -307,10 +317,11 @@ GameObject* MakeHeart(Runtime& rt) {
 
 GameObject* MakeClock(Runtime& rt) {
     // A dial facing the player: a flat cylinder turned onto its edge.
-    Mesh dial = Merge(Mesh::Cylinder(0.36f, 0.14f, 32), Mesh::Box({0.05f, 0.02f, 0.25f}), {0, 0.08f, 0.08f});
-    GameObject* o = Shape(rt, "Clock", std::move(dial), "clock", nullptr, {}, {90, 0, 0});
+    static const MeshPtr dial = std::make_shared<const Mesh>(models::Clock()),
+                         rim = std::make_shared<const Mesh>(models::ClockBezel());
+    GameObject* o = Model(rt, "Clock", dial, {"clock", "fuse"}, nullptr, {}, {90, 0, 0});
     o->tag = "Clock";
-    Shape(rt, "Rim", Mesh::Cylinder(0.4f, 0.1f, 32), "clockRim", o);
+    Model(rt, "Rim", rim, {"clockRim"}, o);
     auto* c = o->AddComponent<BoxCollider>();
     c->size = {0.8f, 0.4f, 0.8f};
     Crushable(rt, o, c, "clockRim", 0.4f, 1);
@@ -318,10 +329,17 @@ GameObject* MakeClock(Runtime& rt) {
 }
 
 GameObject* DynamiteModel(Runtime& rt) {
-    Mesh sticks = Mesh::Cylinder(0.09f, 0.6f, 12);
-    sticks = Merge(sticks, Mesh::Cylinder(0.09f, 0.6f, 12), {0.17f, 0, 0});
-    sticks = Merge(sticks, Mesh::Cylinder(0.09f, 0.6f, 12), {-0.17f, 0, 0});
-    GameObject* o = Shape(rt, "Dynamite", std::move(sticks), "dynamite");
+    // Three red paper sticks with pale ends, tied with a dark band.
+    static const MeshPtr sticks = [] {
+        const Mesh stick = models::Stump(0.09f, 0.6f, 12);
+        Mesh side = stick, ends = stick;
+        side.submeshes = {stick.submeshes[0]};
+        ends.submeshes = {stick.submeshes[1]};
+        models::Builder b(2);
+        for (float x : {-0.17f, 0.0f, 0.17f}) b.Add(side, 0, {x, 0, 0}).Add(ends, 1, {x, 0, 0});
+        return std::make_shared<const Mesh>(b.Take());
+    }();
+    GameObject* o = Model(rt, "Dynamite", sticks, {"dynamite", "chip"});
     o->tag = "Dynamite";
     Shape(rt, "Fuse", Mesh::Cylinder(0.02f, 0.25f, 6), "fuse", o, {0, 0.42f, 0});
     Shape(rt, "Band", Mesh::Box({0.56f, 0.08f, 0.2f}), "fuse", o);
@@ -349,6 +367,7 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     out.camera = camObj;
     out.cameraAnim = camAnim;
 
+    models::PlaceScenery(rt, spec.scene, {{0, -0.1f, 0}, {15, 0.1f, 20}});
     if (spec.belt) BuildBelt(rt);
 
     GameObject* spawnPoint = Empty(rt, "SpawnPoint", nullptr, {0, 1.55f, kSpawnZ});

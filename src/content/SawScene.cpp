@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "content/ContentKit.h"
+#include "content/Models.h"
 #include "content/RunShell.h"
 #include "run/GameManager.h"
 #include "run/RunFeedback.h"
@@ -61,8 +62,9 @@ void Paint(GameObject* o, const MaterialPtr& m) { o->GetComponent<MeshRenderer>(
 
 GameObject* MakeLog(Runtime& rt) {
     // Lying along z: its local y is the world z axis, head (+y) towards the player.
-    GameObject* o = Shape(rt, "Log", Mesh::Cylinder(kLogRadius, kLogLength, 40), "wood", nullptr, {0, kLogY, 0},
+    GameObject* o = Shape(rt, "Log", models::Stump(kLogRadius, kLogLength, 40), "bark", nullptr, {0, kLogY, 0},
                           {90, 0, 0});
+    o->GetComponent<MeshRenderer>()->materials.push_back(Mat("woodCap"));
     o->tag = "Stump";
     o->layer = kLogLayer;
     auto* c = o->AddComponent<CylinderCollider>();
@@ -199,13 +201,17 @@ GameObject* MakeSaw(Runtime& rt, int n, const SawRig& rig) {
     // well into the wood; the aiming point and every rule stay on the mount.
     constexpr float kBite = 0.45f;
     GameObject* blade = Empty(rt, "Blade", root, {0, 0, kBite});
-    Shape(rt, "Disc", Mesh::Cylinder(r, 0.03f, 48), kBladeMaterials[n % 6], blade, {}, {0, 0, 90});
+    // The disc and its teeth in one mesh: a tooth a draw call would cost the frame dearly.
     const int teeth = 16 + 2 * (n % 3);
+    models::Builder disc(2);
+    disc.Add(Mesh::Cylinder(r, 0.03f, 48), 0, {}, {0, 0, 90});
+    disc.Add(Mesh::Cylinder(0.2f, 0.036f, 24), 1, {}, {0, 0, 90});  // the clamping washer
     for (int i = 0; i < teeth; ++i) {
         const float a = 360.0f * static_cast<float>(i) / static_cast<float>(teeth);
-        GameObject* arm = Empty(rt, "Tooth" + std::to_string(i), blade, {}, {a, 0, 0});
-        Shape(rt, "Tip", Mesh::Box({0.035f, 0.09f, 0.07f}), "darkSteel", arm, {0, r, 0}, {30, 0, 0});
+        disc.Add(Mesh::Box({0.035f, 0.09f, 0.07f}), 1, Quaternion::Euler(a, 0, 0) * Vector3{0, r, 0}, {a + 30, 0, 0});
     }
+    Shape(rt, "Disc", disc.Take(), kBladeMaterials[n % 6], blade)->GetComponent<MeshRenderer>()->materials.push_back(
+        Mat("darkSteel"));
     Shape(rt, "Hub", Mesh::Cylinder(0.12f, 0.08f, 16), "darkSteel", root, {0, 0, kBite}, {0, 0, 90});
     // The guard over the upper half and the arm that holds the saw.
     Shape(rt, "Guard", Mesh::Box({0.12f, r * 0.3f, r * 1.4f}), "orange", root, {0, r * 0.9f, kBite});
@@ -247,14 +253,21 @@ void BuildSawScene(Runtime& rt, SawRig& wiring) {
     // Rings are dropped onto the log in front of the saw; StartRing places each one.
     shell.spawnPoint->transform().localPosition = {0, kLogY, -2.1f};
 
-    GameObject* ground = Shape(rt, "Ground", Mesh::Box({30, 0.2f, 40}), "ground", nullptr, {0, -0.1f, 0});
+    GameObject* ground = Empty(rt, "Ground", nullptr, {0, -0.1f, 0});  // its slab is drawn with the scenery
     ground->AddComponent<BoxCollider>()->size = {30, 0.2f, 40};
     // The bench the log slides on, ending just before the saw so the cut end drops.
-    Shape(rt, "SawBench", Mesh::Box({1.3f, 0.16f, 12}), "beltFrame", nullptr, {0, kLogY - kLogRadius - 0.1f, -6.9f});
-    for (float z : {-12.4f, -7.0f, -1.5f})
-        for (float x : {-0.5f, 0.5f})
-            Shape(rt, "BenchLeg", Mesh::Box({0.12f, 1.3f, 0.12f}), "darkSteel", nullptr, {x, 0.65f, z});
-    Shape(rt, "SawStand", Mesh::Box({0.25f, 3.3f, 0.25f}), "darkSteel", nullptr, {1.9f, 1.65f, -1.5f});
+    // Top, guide rails, legs and the saw's stand in one mesh: painted frame and dark steel.
+    const float top = kLogY - kLogRadius - 0.1f;
+    models::Builder bench(2);
+    bench.Add(Mesh::Box({1.3f, 0.16f, 12}), 0, {0, top, -6.9f});
+    for (float x : {-0.6f, 0.6f}) bench.Add(Mesh::Box({0.08f, 0.14f, 12}), 0, {x, top + 0.15f, -6.9f});
+    for (float z : {-12.4f, -7.0f, -1.5f}) {
+        for (float x : {-0.5f, 0.5f}) bench.Add(Mesh::Box({0.12f, 1.3f, 0.12f}), 1, {x, 0.65f, z});
+        bench.Add(Mesh::Box({1.0f, 0.08f, 0.08f}), 1, {0, 0.35f, z});
+    }
+    bench.Add(Mesh::Box({0.25f, 3.3f, 0.25f}), 1, {1.9f, 1.65f, -1.5f});
+    bench.Add(Mesh::Box({0.7f, 0.08f, 0.7f}), 1, {1.9f, 0.04f, -1.5f});
+    Shape(rt, "SawBench", bench.Take(), "beltFrame")->GetComponent<MeshRenderer>()->materials.push_back(Mat("darkSteel"));
 
     rt.Instantiate(kLogTemplate, {0, kLogY, -3.5f}, Quaternion::Euler(90, 0, 0));
 

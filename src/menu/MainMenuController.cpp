@@ -29,7 +29,10 @@ void CopyModel(GameObject* target, const ModelAsset& model, Vector3 position) {
     t.SetRotation(model.rotation);
     t.localScale = model.localScale;
     if (auto* filter = target->GetComponent<MeshFilter>()) filter->mesh = model.mesh;
-    if (auto* renderer = target->GetComponent<MeshRenderer>()) renderer->SetMaterial(model.material);
+    if (auto* renderer = target->GetComponent<MeshRenderer>()) {
+        if (model.materials.empty()) renderer->materials = {model.material};
+        else renderer->materials = model.materials;
+    }
 }
 
 }  // namespace

@@ -466,12 +466,23 @@ void Cap(Piece& piece, Vector3 capNormal, Vector3 planePoint) {
         EarClip(pts, poly, tol, tris);
     }
 
-    // Cap vertices: their own normals, texture coordinates laid flat in the plane.
+    // Cap vertices: their own normals, texture coordinates laid flat in the plane and fitted
+    // to the cut's own outline, so an end-grain texture centres its rings on a cut log.
+    double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+    for (auto& t : tris)
+        for (uint32_t w : t) {
+            lo[0] = std::min(lo[0], pts[w].x), hi[0] = std::max(hi[0], pts[w].x);
+            lo[1] = std::min(lo[1], pts[w].y), hi[1] = std::max(hi[1], pts[w].y);
+        }
+    const double mid[2] = {(lo[0] + hi[0]) * 0.5, (lo[1] + hi[1]) * 0.5};
+    const double toUv = 0.5 / std::max({(hi[0] - lo[0]) * 0.5, (hi[1] - lo[1]) * 0.5, 1e-9});
     std::vector<uint32_t> capVertex(weldPos.size(), kNone);
     auto vertexFor = [&](uint32_t w) {
         if (capVertex[w] == kNone)
             capVertex[w] = piece.Add(weldPos[w], capNormal,
-                                     {static_cast<float>(pts[w].x) + 0.5f, static_cast<float>(pts[w].y) + 0.5f}, true);
+                                     {static_cast<float>(0.5 + (pts[w].x - mid[0]) * toUv),
+                                      static_cast<float>(0.5 + (pts[w].y - mid[1]) * toUv)},
+                                     true);
         return capVertex[w];
     };
     for (auto& t : tris) {

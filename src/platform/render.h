@@ -61,6 +61,7 @@ struct ModelAsset {
     Vector3 localScale = Vector3::One();
     MeshPtr mesh;
     MaterialPtr material;
+    std::vector<MaterialPtr> materials;  // one a submesh when set; else `material` for all
 };
 
 class MeshFilter : public Component {
