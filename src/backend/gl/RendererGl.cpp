@@ -348,6 +348,7 @@ struct RendererGl::Impl {
     GLuint shadowFbo = 0, shadowTex = 0;
     bool shadowsOn = false;
     Mat4 lightViewProj;  // world to the shadow map's clip space
+    GLint shadowClearFirst = 0;  // the far-plane quad in the streamed vertices
     std::unordered_map<std::string, GLuint> textures;
     GLuint whiteTex = 0;
     std::vector<std::string> unknownTextures;  // told once each
@@ -627,14 +628,20 @@ void RendererGl::Impl::DrawShadowMap() {
     glViewport(0, 0, kShadowSize, kShadowSize);
     glDisable(GL_SCISSOR_TEST);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
     glDisable(GL_CULL_FACE);
+    glUseProgram(depthProgram);
+    // The far plane drawn over the whole map instead of a clear: the software rasteriser
+    // clears a depth texture that is then sampled at several times the cost.
+    const Mat4 identity;
+    glUniformMatrix4fv(uDepthMvp, 1, GL_FALSE, identity.m);
+    glDepthFunc(GL_ALWAYS);
+    glBindVertexArray(dynVao);
+    glDrawArrays(GL_TRIANGLES, shadowClearFirst, 6);
+    glDepthFunc(GL_LESS);
     // Slope-scaled: the belt's own faces must not shadow themselves.
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(2.0f, 4.0f);
-    glUseProgram(depthProgram);
     GLuint vao = 0;
     const DrawItem* last = nullptr;
     for (const DrawItem& item : opaque) {
@@ -784,7 +791,13 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
     const Vector3 skyLight{0.34f + 0.12f * bg.r, 0.36f + 0.12f * bg.g, 0.4f + 0.12f * bg.b};
     const Vector3 groundLight{0.3f, 0.26f, 0.22f};
     shadowsOn = shadowFbo != 0;
-    if (shadowsOn) FitShadow(camera, aspect, toLight);
+    if (shadowsOn) {
+        FitShadow(camera, aspect, toLight);
+        shadowClearFirst = static_cast<GLint>(scratch.size());
+        auto v = [](float x, float y) { return Vertex{{x, y, 1}, {}, {}}; };
+        scratch.insert(scratch.end(), {v(-1, -1), v(1, -1), v(1, 1), v(-1, -1), v(1, 1), v(-1, 1)});
+        batchStart = scratch.size();
+    }
     // The map's clip space to its texture coordinates.
     Mat4 toTexture;
     for (int i = 0; i < 3; ++i) toTexture.at(i, i) = 0.5f, toTexture.at(i, 3) = 0.5f;
@@ -825,6 +838,8 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
         // The ground and the long belt pieces only take shadows: in the map they would cover
         // it whole for nothing. Flat things (the slats) throw none worth a draw.
         item.caster = std::max(b.extents.x, b.extents.z) < 4 && b.extents.y > 0.03f;
+        // The big pieces lie under everything else: drawn last, most of them is already covered.
+        if (std::max(b.extents.x, b.extents.z) >= 4) item.depth += b.extents.Length();
         for (size_t i = 0; i < g->submeshes.size(); ++i) {
             if (g->submeshes[i].second == 0) continue;
             const MaterialPtr& mat = r->materials.empty() ? nullptr : r->materials[std::min(i, r->materials.size() - 1)];
