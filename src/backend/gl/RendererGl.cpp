@@ -295,7 +295,7 @@ constexpr int kShadowSize = 256;
 constexpr float kShadowDistance = 16;
 constexpr float kShadowLow = -1, kShadowHigh = 4;
 // The sky's fog, in world units along the view: the far belt melts into the horizon.
-constexpr float kFogStart = 10, kFogEnd = 30;
+constexpr float kFogStart = 9, kFogEnd = 26;
 constexpr int kTextureSize = 128;
 
 // True when every edge (by position) runs once each way between two triangles: a closed,
@@ -333,6 +333,7 @@ struct RendererGl::Impl {
         GLuint vao = 0, vbo = 0, ebo = 0;
         std::vector<std::pair<GLsizei, GLsizei>> submeshes;  // first, count
         std::vector<bool> closed;                             // per submesh
+        bool hasUv = false;
     };
 
     bool ready = false;
@@ -537,6 +538,7 @@ const RendererGl::Impl::GpuMesh* RendererGl::Impl::Upload(const MeshPtr& mesh) {
     }
     GpuMesh g;
     g.mesh = mesh;
+    g.hasUv = haveUv;
     indexScratch.clear();
     std::vector<uint32_t> sub;
     for (const auto& raw : m.submeshes) {
@@ -844,7 +846,8 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
             if (g->submeshes[i].second == 0) continue;
             const MaterialPtr& mat = r->materials.empty() ? nullptr : r->materials[std::min(i, r->materials.size() - 1)];
             item.color = mat ? mat->color : Color{0.6f, 0.6f, 0.6f, 1};
-            item.texture = TextureFor(mat.get());
+            // Without uvs every pixel would show the texture's first texel.
+            item.texture = g->hasUv ? TextureFor(mat.get()) : 0;
             item.closed = g->closed[i];
             item.first = g->submeshes[i].first;
             item.count = g->submeshes[i].second;
