@@ -1,6 +1,7 @@
 #include "ads/FPSCounterNew.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -15,6 +16,8 @@ void FPSCounterNew::Start() {
 }
 
 void FPSCounterNew::OnEnable() {
+    // The time spent switched off is no frame.
+    haveWall_ = false;
     // Deactivation stops routines; the counter keeps refreshing for as long as it lives.
     if (started_) StartLoop();
 }
@@ -26,6 +29,17 @@ void FPSCounterNew::StartLoop() {
 }
 
 void FPSCounterNew::Update() {
+    if (wallClock) {
+        const double now = wallClock();
+        const double dt = now - lastWall_;
+        const bool counted = haveWall_ && dt > 0 && std::isfinite(dt);
+        lastWall_ = now;
+        haveWall_ = true;
+        if (!counted) return;
+        accum += static_cast<float>(1.0 / dt);
+        ++frames;
+        return;
+    }
     const Time& t = runtime().time;
     // A frame of no game time (time scale 0) has no rate to add.
     if (!(t.deltaTime > 0)) return;

@@ -281,6 +281,61 @@ Camera* Camera::main(Runtime& rt) {
     return nullptr;
 }
 
+namespace {
+
+// A fixed pseudo-random number in 0 … 1 per particle and purpose: the burst looks the same
+// every time and costs no state.
+float Hash01(int index, uint32_t salt) {
+    uint32_t h = static_cast<uint32_t>(index) * 0x9E3779B1u + salt * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    h *= 0x297A2D39u;
+    h ^= h >> 15;
+    return static_cast<float>(h >> 8) / static_cast<float>(1u << 24);
+}
+
+}  // namespace
+
+ParticleSystem::Particle ParticleSystem::ParticleAt(int index, float age) const {
+    const int n = std::max(count, 1);
+    // Directions over the upper half-sphere by the golden angle, around the object's up.
+    const float k = (static_cast<float>(index % n) + 0.5f) / static_cast<float>(n);
+    const float y = 1.0f - k;
+    const float ring = std::sqrt(std::max(0.0f, 1.0f - y * y));
+    const float phi = static_cast<float>(index) * 2.39996323f;
+    const Quaternion turn = transform().rotation();
+    const Vector3 up = turn * Vector3::Up();
+    const Vector3 wide = turn * Vector3{ring * std::cos(phi), y, ring * std::sin(phi)};
+    const float s = std::clamp(spread, 0.0f, 1.0f);
+    Vector3 dir = up * (1 - s) + wide * s;
+    dir = dir.SqrLength() > 1e-8f ? dir.Normalized() : up;
+    const float pace = speed * (0.6f + 0.4f * Hash01(index, 1));
+    const Vector3 fall{0, -gravity, 0};
+    Particle p;
+    p.velocity = dir * pace + fall * age;
+    p.position = transform().position() + dir * (pace * age) + fall * (0.5f * age * age);
+    const float life = duration > 0 ? std::clamp(age / duration, 0.0f, 1.0f) : 1.0f;
+    p.size = std::max(0.0f, size) * Mathf::Lerp(1.0f, sizeEnd, life);
+    p.spin = Hash01(index, 2) * 6.2831853f + (Hash01(index, 3) - 0.5f) * 14.0f * age;
+    p.color = color;
+    if (color2.a > 0 && Hash01(index, 4) < 0.5f) {
+        // Half the particles take the second colour, each a little of the first mixed back in.
+        const float t = 0.7f + 0.3f * Hash01(index, 5);
+        p.color = {Mathf::Lerp(color.r, color2.r, t), Mathf::Lerp(color.g, color2.g, t),
+                   Mathf::Lerp(color.b, color2.b, t), Mathf::Lerp(color.a, color2.a, t)};
+    }
+    return p;
+}
+
+ViewPose DrawnView(const Camera& camera) {
+    const Transform& t = camera.transform();
+    ViewPose v{t.position(), t.rotation()};
+    if (auto* fx = camera.gameObject().GetComponent<ViewEffects>(); fx && fx->enabled())
+        v.position = v.position + v.rotation * fx->ShakeOffset();
+    return v;
+}
+
 void ParticleSystem::Play() {
     startedAt_ = runtime().gameTime();
     playing_ = true;

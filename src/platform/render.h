@@ -135,6 +135,18 @@ public:
     float gravity = 9.8f;      // downward, units a second squared
     float spread = 1;          // 1 the upper half-sphere, 0 a jet along the object's up axis
     float sizeEnd = 0.5f;      // the size at the end of the burst, a share of `size`
+    // One particle of the burst as drawn: where it is, where it heads, its size, its turn
+    // (radians, for tumbling shapes) and colour. Drawing only.
+    struct Particle {
+        Vector3 position;
+        Vector3 velocity;
+        float size = 0;
+        float spin = 0;
+        Color color;
+    };
+    // Particle `index` (0 … count - 1) at `age` seconds after Play; every burst throws the
+    // same pattern, turned with the object.
+    Particle ParticleAt(int index, float age) const;
     void Play();
     void Stop();
     bool isPlaying() const;
@@ -168,6 +180,14 @@ private:
     double shakeAt_ = -1, flashAt_ = -1;
     Color flash_{1, 1, 1, 0};
 };
+
+// Where the renderer draws the scene from: the camera's pose with the shake of the
+// ViewEffects on it added. The camera object itself never moves.
+struct ViewPose {
+    Vector3 position;
+    Quaternion rotation;
+};
+ViewPose DrawnView(const Camera& camera);
 
 class Light : public Component {
 public:

@@ -174,6 +174,47 @@ TEST_F(FpsCounter, KeepsOneRefreshLoopAfterBeingSwitchedOffAndOn) {
     }
 }
 
+TEST_F(FpsCounter, WithAWallClockShowsTheRealRateNotTheGameFrames) {
+    struct Case {
+        const char* what;
+        std::vector<double> wallSteps;  // real seconds of each frame, repeated
+        bool offWhileAway;              // the counter is switched off for a long real pause midway
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a steady 120 a second", {1.0 / 120}, false, "120.0"},
+        // The mean of the rates, as without the clock: 1/100 s and 1/50 s frames read 75.
+        {"alternating 100 and 50", {1.0 / 100, 1.0 / 50}, false, "75.0"},
+        {"two seconds switched off are not a frame", {1.0 / 90}, true, "90.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Boot();
+        Build();
+        double now = 0;
+        size_t step = 0;
+        counter->wallClock = [&now] { return now; };
+        // Game frames stay 1/60 s: the window steps its game at a fixed rate.
+        auto frame = [&] {
+            now += c.wallSteps[step++ % c.wallSteps.size()];
+            return Frame(kFrame);
+        };
+        for (int i = 0; i < 40; ++i) frame();
+        if (c.offWhileAway) {
+            counter->gameObject().SetActive(false);
+            now += 2.0;
+            counter->gameObject().SetActive(true);
+        }
+        // The first full window after the switch holds the frame that follows the pause.
+        const int wanted = c.offWhileAway ? 1 : 2;
+        int refreshes = 0;
+        for (int i = 0; i < 200 && refreshes < wanted; ++i)
+            if (frame()) ++refreshes;
+        ASSERT_EQ(refreshes, wanted);
+        EXPECT_EQ(text->text, c.shown);
+    }
+}
+
 TEST_F(FpsCounter, WithoutTextItCountsAndLogsOnce) {
     LogCapture log(dataDir + "/fps.log");
     Build(/*withText=*/false);

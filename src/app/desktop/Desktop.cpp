@@ -154,7 +154,7 @@ private:
     bool PlayFrame(AutoPlayer* player);
     int Interactive();
     int Demo();
-    int Measure(int frames);
+    int Measure(int frames, AutoPlayer& player);
 
     const DriverOptions& o_;
     const DesktopOptions& d_;
@@ -195,10 +195,16 @@ void DesktopApp::MakeCounter() {
     Runtime& rt = *h_.runtime;
     rt.BeginConstruction();
     GameObject* canvas = kit::MakeCanvas(rt, "FPSCounter", 1000);
-    Text* text = kit::Label(rt, "FPSText", canvas, {0, 1}, {24, -24}, {420, 80}, "", 44, {1, 1, 0.3f, 1});
+    // Small, in the bottom-left corner under the menu's buttons and over the belt's near end,
+    // where no counter or button of any screen sits.
+    Text* text = kit::Label(rt, "FPSText", canvas, {0, 0}, {16, 6}, {200, 40}, "", 28, {1, 1, 0.3f, 0.85f});
     text->alignment = Text::Alignment::Left;
     auto* fps = canvas->AddComponent<FPSCounterNew>();
     fps->fpsTest = text;
+    // Offscreen draws only the frames it pictures, so there the fixed game rate is shown.
+    const Clock::time_point origin = Clock::now();
+    if (!d_.offscreen)
+        fps->wallClock = [origin] { return std::chrono::duration<double>(Clock::now() - origin).count(); };
     rt.DontDestroyOnLoad(canvas);
     rt.EndConstruction();
     counter_ = canvas;
@@ -350,18 +356,29 @@ int DesktopApp::Demo() {
     return allPictured ? kExitOk : kExitCommandFailed;
 }
 
-int DesktopApp::Measure(int frames) {
+// What rides the belt, by tag: the measure says how full the belt was.
+int ItemsOnBelt(Runtime& rt) {
+    static constexpr const char* kTags[] = {"Stump",    "Nail",     "Rock",     "Cup",          "Star",
+                                            "Heart",    "Clock",    "Dynamite", "Splinter",     "Player",
+                                            "PoinRing", "TimeRing", "StarRing", "DynamiteRing", "Cockroach"};
+    int n = 0;
+    for (const char* tag : kTags) n += static_cast<int>(rt.FindGameObjectsWithTag(tag).size());
+    return n;
+}
+
+// The player who warmed the belt up keeps playing: a lost run would measure an empty belt.
+int DesktopApp::Measure(int frames, AutoPlayer& player) {
     Runtime& rt = *h_.runtime;
     drawEveryFrame_ = true;
-    AutoPlayer player(rt);
-    std::vector<double> wall, cpu, processCpu, draw, swap, game;
+    std::vector<double> wall, cpu, processCpu, draw, swap, game, items;
     for (int i = 0; i < frames; ++i) {
         auto t0 = Clock::now();
         double c0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
         double p0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         player.BeforeFrame();
-        rt.SetInput({});
+        rt.SetInput(player.input());
         rt.Frame(kDriverFrame);
+        items.push_back(ItemsOnBelt(rt));
         auto t1 = Clock::now();
         window_->Pump(View());
         renderer_->Draw(rt, window_->drawableWidth(), window_->drawableHeight());
@@ -392,7 +409,9 @@ int DesktopApp::Measure(int frames) {
          << " ms (all threads, the software renderer's included), main thread " << Median(cpu) * 1e3 << " ms\n"
          << "measure: game " << Median(game) * 1e3 << " ms, draw " << Median(draw) * 1e3
          << " ms, swap and finish " << Median(swap) * 1e3 << " ms\n"
-         << "measure: drawing (draw, swap and finish) " << (total > 0 ? 100.0 * drawn / total : 0.0) << "% of the frame time\n";
+         << "measure: drawing (draw, swap and finish) " << (total > 0 ? 100.0 * drawn / total : 0.0) << "% of the frame time\n"
+         << std::setprecision(0) << "measure: items on the belt: median " << Median(items) << ", fewest "
+         << (items.empty() ? 0.0 : *std::min_element(items.begin(), items.end())) << "\n";
     out_.flush();
     return kExitOk;
 }
@@ -438,15 +457,15 @@ int DesktopApp::Run(std::istream& in) {
             ScriptRunner runner(h_, out_, hooks);
             code = live ? PlayLiveScript(runner, in) : PlayScript(runner, script.commands);
             bool going = code == kExitOk && !runner.gameQuit() && !runner.quitCommanded() && !closed_;
+            AutoPlayer player(rt);
             if (going && o_.autoplaySeconds) {
                 // Warm-ups before a measurement are not drawn: only the game's state matters.
                 if (d_.measureFrames > 0) drawEveryFrame_ = false;
-                AutoPlayer player(rt);
                 const auto frames = static_cast<int64_t>(std::ceil(*o_.autoplaySeconds * 60 - 1e-3));
                 for (int64_t i = 0; going && i < frames; ++i) going = PlayFrame(&player);
                 drawEveryFrame_ = !d_.offscreen;
             }
-            if (going && d_.measureFrames > 0) code = Measure(d_.measureFrames);
+            if (going && d_.measureFrames > 0) code = Measure(d_.measureFrames, player);
             else if (going && !d_.offscreen) code = Interactive();
             if (code == kExitOk && o_.dumpAtEnd) runner.Dump();
         }

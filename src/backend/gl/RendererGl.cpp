@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "platform/log.h"
 #include "platform/render.h"
 #include "platform/runtime.h"
+#include "platform/textures.h"
 #include "platform/ui.h"
 
 namespace bs {
@@ -113,46 +115,111 @@ struct Vertex {
     float n[3];
     float uv[2];
 };
-
-// Lighting per vertex: the software rasteriser pays per pixel, and the shapes are simple.
-// Modes: 0 flat colour, 1 lambert, 2 tinted texture.
-const char* kVertexShader = R"(#version 330 core
+// The interface, lines, particles, the sky and the flash: no lighting.
+// Modes: 0 flat colour, 2 tinted texture, 3 vertex colour (carried in the normal),
+// 4 vertex colour times a texture.
+const char* kFlatVertexShader = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
 uniform mat4 uMvp;
-uniform mat3 uNormal;
 uniform int uMode;
-uniform vec3 uToLight;
-uniform vec3 uLightColor;
-uniform float uAmbient;
-out vec3 vShade;
+out vec3 vTint;
 out vec2 vUv;
 void main() {
     gl_Position = uMvp * vec4(aPos, 1.0);
-    vShade = vec3(1.0);
-    if (uMode == 1) {
-        vec3 n = uNormal * aNormal;
-        float len = length(n);
-        float d = len > 1e-5 ? max(dot(n / len, uToLight), 0.0) : 0.5;
-        vShade = uAmbient + (1.0 - uAmbient) * d * uLightColor;
-    }
+    vTint = uMode >= 3 ? aNormal : vec3(1.0);
     vUv = aUv;
 }
 )";
 
-const char* kFragmentShader = R"(#version 330 core
-in vec3 vShade;
+const char* kFlatFragmentShader = R"(#version 330 core
+in vec3 vTint;
 in vec2 vUv;
 uniform vec4 uColor;
 uniform int uMode;
 uniform sampler2D uTex;
 out vec4 fragColor;
 void main() {
-    vec4 c = vec4(uColor.rgb * vShade, uColor.a);
-    if (uMode == 2) c *= texture(uTex, vUv);
+    vec4 c = uColor * vec4(vTint, 1.0);
+    if (uMode == 2 || uMode == 4) c *= texture(uTex, vUv);
     fragColor = c;
 }
+)";
+
+// The scene's one look. Light is worked out per vertex (the software rasteriser pays per
+// pixel): a warm key, a cool sky fill over a warm ground bounce, a rim of sky on the
+// silhouettes. Per pixel only the texture, one shadow lookup and the fog by view depth,
+// which interpolates exactly even over the ground's few big triangles.
+const char* kSceneVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+uniform mat3 uNormal;
+uniform mat4 uLightMat;
+uniform vec3 uEye;
+uniform vec3 uForward;
+uniform vec3 uToLight;
+uniform vec3 uKey;
+uniform vec3 uSkyLight;
+uniform vec3 uGroundLight;
+out vec3 vAmbient;
+out vec3 vKey;
+out vec3 vShadow;
+out vec2 vUv;
+out float vDepth;
+void main() {
+    vec4 world = uModel * vec4(aPos, 1.0);
+    gl_Position = uViewProj * world;
+    vec3 n = uNormal * aNormal;
+    float len = length(n);
+    n = len > 1e-5 ? n / len : vec3(0.0, 1.0, 0.0);
+    vec3 toEye = normalize(uEye - world.xyz);
+    float rim = 1.0 - max(dot(n, toEye), 0.0);
+    vAmbient = mix(uGroundLight, uSkyLight, n.y * 0.5 + 0.5) + uSkyLight * (0.45 * rim * rim * rim);
+    // A little wrap, so the side away from the key does not go flat.
+    vKey = uKey * max((dot(n, uToLight) + 0.15) / 1.15, 0.0);
+    vShadow = (uLightMat * world).xyz;
+    vUv = aUv;
+    vDepth = dot(world.xyz - uEye, uForward);
+}
+)";
+
+const char* kSceneFragmentShader = R"(#version 330 core
+in vec3 vAmbient;
+in vec3 vKey;
+in vec3 vShadow;
+in vec2 vUv;
+in float vDepth;
+uniform vec4 uColor;
+uniform int uTextured;
+uniform int uShadows;
+uniform sampler2D uTex;
+uniform sampler2DShadow uShadowMap;
+uniform vec3 uFogColor;
+uniform vec2 uFog;
+out vec4 fragColor;
+void main() {
+    vec4 base = uColor;
+    if (uTextured == 1) base *= texture(uTex, vUv);
+    float lit = uShadows == 1 ? texture(uShadowMap, vShadow) : 1.0;
+    vec3 c = base.rgb * (vAmbient + vKey * lit);
+    float fog = clamp((vDepth - uFog.x) * uFog.y, 0.0, 1.0);
+    fragColor = vec4(mix(c, uFogColor, fog * fog * (3.0 - 2.0 * fog)), base.a);
+}
+)";
+
+// Depth from the sun, for the shadow map.
+const char* kDepthVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+uniform mat4 uMvp;
+void main() { gl_Position = uMvp * vec4(aPos, 1.0); }
+)";
+
+const char* kDepthFragmentShader = R"(#version 330 core
+void main() {}
 )";
 
 GLuint Compile(GLenum kind, const char* source) {
@@ -171,14 +238,46 @@ GLuint Compile(GLenum kind, const char* source) {
     return s;
 }
 
+// A linked program, or 0 with a log line.
+GLuint Link(const char* vertex, const char* fragment, const char* what) {
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertex);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        Log(std::string("Renderer: the ") + what + " shaders do not compile");
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char info[1024] = {};
+        glGetProgramInfoLog(program, sizeof info, nullptr, info);
+        Log(std::string("Renderer: the ") + what + " shaders do not link: " + info);
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
 struct DrawItem {
     GLuint vao;
     GLsizei first;  // index offset, in indices
     GLsizei count;
-    Mat4 mvp;
+    Mat4 model;
     float normal[9];
     Color color;
-    float depth;  // along the view, for sorting
+    GLuint texture;  // 0: the plain tint
+    bool closed;     // back faces are never seen
+    bool mirrored;   // an odd number of negative scales
+    bool caster;     // drawn into the shadow map
+    float depth;     // along the view, for sorting
 };
 
 // A run of streamed triangles: every line, particle burst and interface piece of a frame
@@ -193,6 +292,42 @@ struct Batch {
     GLuint texture;
 };
 
+// The sun's shadow map: small, one filtered lookup gives its soft edge.
+constexpr int kShadowSize = 256;
+// How far along the view shadows are drawn, and the height band they fall in.
+constexpr float kShadowDistance = 16;
+constexpr float kShadowLow = -1, kShadowHigh = 4;
+// The sky's fog, in world units along the view: the far belt melts into the horizon.
+constexpr float kFogStart = 9, kFogEnd = 26;
+constexpr int kTextureSize = 128;
+
+// True when every edge (by position) runs once each way between two triangles: a closed,
+// consistently wound shape, whose back faces the depth test would hide anyway.
+bool IsClosed(const std::vector<Vector3>& verts, const std::vector<uint32_t>& tris) {
+    if (tris.empty()) return false;
+    // Corners welded by position: a seam repeats a point under two indices.
+    std::unordered_map<uint64_t, uint32_t> welded;
+    std::vector<uint32_t> id(verts.size());
+    auto q = [](float v) { return static_cast<uint64_t>(static_cast<int64_t>(std::llround(v * 4096.0f)) & 0x1FFFFF); };
+    for (size_t i = 0; i < verts.size(); ++i) {
+        const uint64_t key = q(verts[i].x) | q(verts[i].y) << 21 | q(verts[i].z) << 42;
+        id[i] = welded.emplace(key, static_cast<uint32_t>(welded.size())).first->second;
+    }
+    std::vector<uint64_t> edges, reversed;
+    edges.reserve(tris.size());
+    reversed.reserve(tris.size());
+    for (size_t t = 0; t + 2 < tris.size(); t += 3)
+        for (int e = 0; e < 3; ++e) {
+            const uint64_t a = id[tris[t + e]], b = id[tris[t + (e + 1) % 3]];
+            if (a == b) continue;
+            edges.push_back(a << 32 | b);
+            reversed.push_back(b << 32 | a);
+        }
+    std::sort(edges.begin(), edges.end());
+    std::sort(reversed.begin(), reversed.end());
+    return edges == reversed;
+}
+
 }  // namespace
 
 struct RendererGl::Impl {
@@ -200,12 +335,27 @@ struct RendererGl::Impl {
         std::weak_ptr<const Mesh> mesh;
         GLuint vao = 0, vbo = 0, ebo = 0;
         std::vector<std::pair<GLsizei, GLsizei>> submeshes;  // first, count
+        std::vector<bool> closed;                             // per submesh
+        bool hasUv = false;
     };
 
     bool ready = false;
-    GLuint program = 0;
-    GLint uMvp = -1, uNormal = -1, uColor = -1, uMode = -1, uToLight = -1, uLightColor = -1, uAmbient = -1,
-          uTex = -1;
+    GLuint program = 0;  // the flat one: interface, lines, particles, sky
+    GLint uMvp = -1, uColor = -1, uMode = -1, uTex = -1;
+    GLuint scene = 0;
+    struct {
+        GLint viewProj, model, normal, lightMat, eye, forward, toLight, key, skyLight, groundLight, color, textured,
+            shadows, tex, shadowMap, fogColor, fog;
+    } su{};
+    GLuint depthProgram = 0;
+    GLint uDepthMvp = -1;
+    GLuint shadowFbo = 0, shadowTex = 0;
+    bool shadowsOn = false;
+    Mat4 lightViewProj;  // world to the shadow map's clip space
+    GLint shadowClearFirst = 0;  // the far-plane quad in the streamed vertices
+    std::unordered_map<std::string, GLuint> textures;
+    GLuint whiteTex = 0;
+    std::vector<std::string> unknownTextures;  // told once each
     GLuint dynVao = 0, dynVbo = 0;  // lines, particles, interface quads
     size_t dynCapacity = 0;
     std::unordered_map<const Mesh*, GpuMesh> meshes;
@@ -232,18 +382,27 @@ struct RendererGl::Impl {
     // Per-frame camera state.
     Mat4 viewProj;
     Vector3 eye;
-    Vector3 camRight{1, 0, 0}, camUp{0, 1, 0};
+    Vector3 camRight{1, 0, 0}, camUp{0, 1, 0}, camForward{0, 0, 1};
+    Color skyTop, skyHorizon;
+    float horizonNdc = 0;
 
     void Release();
     const GpuMesh* Upload(const MeshPtr& mesh);
     void SweepMeshes();
+    void MakeTextures();
+    bool MakeShadowMap();
+    GLuint TextureFor(const Material* m);
     void Collect3D(Runtime& rt, Camera& camera, float aspect);
+    void FitShadow(const Camera& camera, float aspect, Vector3 toLight);
     void CollectLines(Runtime& rt);
     void CollectParticles(Runtime& rt);
+    void CollectSky();
+    void CollectFlash(const Camera& camera);
     void CollectUi(Runtime& rt, Vector2 screen, float pixelScale);
     void AddBatch(const Mat4& mvp, Color color, int shaderMode);
     void UploadBatches();
     void DrawBatches(int which);
+    void DrawShadowMap();
     void DrawItems(const std::vector<DrawItem>& items);
     void Quad(float x0, float y0, float x1, float y1, float u0 = 0, float v0 = 0, float u1 = 0, float v1 = 0);
     void CheckErrors(const char* where);
@@ -267,10 +426,18 @@ void RendererGl::Impl::Release() {
         glDeleteBuffers(1, &g.ebo);
     }
     meshes.clear();
+    for (auto& [name, id] : textures) glDeleteTextures(1, &id);
+    textures.clear();
+    if (whiteTex) glDeleteTextures(1, &whiteTex);
+    if (shadowTex) glDeleteTextures(1, &shadowTex);
+    if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
     if (dynVao) glDeleteVertexArrays(1, &dynVao);
     if (dynVbo) glDeleteBuffers(1, &dynVbo);
     if (program) glDeleteProgram(program);
-    dynVao = dynVbo = program = 0;
+    if (scene) glDeleteProgram(scene);
+    if (depthProgram) glDeleteProgram(depthProgram);
+    dynVao = dynVbo = program = scene = depthProgram = shadowTex = shadowFbo = whiteTex = 0;
+    shadowsOn = false;
     text.Release();
     skin.Release();
     ui.Release();
@@ -284,6 +451,74 @@ static void SetupLayout() {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, n)));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+}
+
+void RendererGl::Impl::MakeTextures() {
+    std::vector<uint8_t> px;
+    for (std::string_view name : textures::Names()) {
+        if (!textures::Make(name, kTextureSize, px)) continue;
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        glBindTexture(GL_TEXTURE_2D, id);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTextureSize, kTextureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        // Nearest between mip levels: a software sampler pays for every blend.
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        const bool centred = name == "rings" || name == "softDisc";
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, centred ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, centred ? GL_CLAMP_TO_EDGE : GL_REPEAT);
+        textures[std::string(name)] = id;
+    }
+    const uint8_t white[4] = {255, 255, 255, 255};
+    glGenTextures(1, &whiteTex);
+    glBindTexture(GL_TEXTURE_2D, whiteTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+bool RendererGl::Impl::MakeShadowMap() {
+    glGenTextures(1, &shadowTex);
+    glBindTexture(GL_TEXTURE_2D, shadowTex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_BORDER);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_BORDER);
+    // Outside the map is sunlit.
+    const float border[4] = {1, 1, 1, 1};
+    glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &shadowFbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    if (!complete) {
+        Log("Renderer: no depth framebuffer for shadows; the scene is drawn without them");
+        glDeleteFramebuffers(1, &shadowFbo);
+        glDeleteTextures(1, &shadowTex);
+        shadowFbo = shadowTex = 0;
+    }
+    return complete;
+}
+
+GLuint RendererGl::Impl::TextureFor(const Material* m) {
+    if (!m || m->texture.empty()) return 0;
+    auto it = textures.find(m->texture);
+    if (it != textures.end()) return it->second;
+    if (std::find(unknownTextures.begin(), unknownTextures.end(), m->texture) == unknownTextures.end()) {
+        unknownTextures.push_back(m->texture);
+        Log("Renderer: no texture \"" + m->texture + "\" (material \"" + m->name + "\"); drawn in its plain colour");
+    }
+    return 0;
 }
 
 const RendererGl::Impl::GpuMesh* RendererGl::Impl::Upload(const MeshPtr& mesh) {
@@ -310,16 +545,25 @@ const RendererGl::Impl::GpuMesh* RendererGl::Impl::Upload(const MeshPtr& mesh) {
     }
     GpuMesh g;
     g.mesh = mesh;
+    g.hasUv = haveUv;
     indexScratch.clear();
-    for (const auto& sub : m.submeshes) {
+    std::vector<uint32_t> sub;
+    for (const auto& raw : m.submeshes) {
         const auto first = static_cast<GLsizei>(indexScratch.size());
-        for (size_t t = 0; t + 2 < sub.size(); t += 3) {
+        sub.clear();
+        for (size_t t = 0; t + 2 < raw.size(); t += 3) {
             // A broken index drops its triangle, not the mesh.
-            if (sub[t] >= n || sub[t + 1] >= n || sub[t + 2] >= n) continue;
-            indexScratch.insert(indexScratch.end(), {sub[t], sub[t + 1], sub[t + 2]});
+            if (raw[t] >= n || raw[t + 1] >= n || raw[t + 2] >= n) continue;
+            sub.insert(sub.end(), {raw[t], raw[t + 1], raw[t + 2]});
         }
+        indexScratch.insert(indexScratch.end(), sub.begin(), sub.end());
         g.submeshes.push_back({first, static_cast<GLsizei>(indexScratch.size()) - first});
+        g.closed.push_back(false);
     }
+    // A cut piece is closed only with its cap, so closure is of the whole mesh; one wound
+    // inside out would show its inside.
+    const bool closed = IsClosed(m.vertices, indexScratch) && m.Volume() > 0;
+    for (size_t i = 0; i < g.closed.size(); ++i) g.closed[i] = closed;
     glGenVertexArrays(1, &g.vao);
     glGenBuffers(1, &g.vbo);
     glGenBuffers(1, &g.ebo);
@@ -356,8 +600,9 @@ void RendererGl::Impl::Quad(float x0, float y0, float x1, float y1, float u0, fl
 void RendererGl::Impl::AddBatch(const Mat4& mvp, Color color, int shaderMode) {
     const size_t end = scratch.size();
     if (end == batchStart) return;
+    const bool textured = shaderMode == 2 || shaderMode == 4;
     batches.push_back({layer, static_cast<GLint>(batchStart), static_cast<GLsizei>(end - batchStart), mvp, color,
-                       shaderMode, shaderMode == 2 ? batchTexture : 0});
+                       shaderMode, textured ? batchTexture : 0});
     batchStart = end;
 }
 
@@ -379,7 +624,7 @@ void RendererGl::Impl::DrawBatches(int which) {
             glBindVertexArray(dynVao);
             bound = true;
         }
-        if (b.mode == 2) glBindTexture(GL_TEXTURE_2D, b.texture);
+        if (b.texture) glBindTexture(GL_TEXTURE_2D, b.texture);
         glUniformMatrix4fv(uMvp, 1, GL_FALSE, b.mvp.m);
         glUniform4f(uColor, b.color.r, b.color.g, b.color.b, b.color.a);
         glUniform1i(uMode, b.mode);
@@ -387,8 +632,45 @@ void RendererGl::Impl::DrawBatches(int which) {
     }
 }
 
-void RendererGl::Impl::DrawItems(const std::vector<DrawItem>& items) {
+void RendererGl::Impl::DrawShadowMap() {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(depthProgram);
+    // The far plane drawn over the whole map instead of a clear: the software rasteriser
+    // clears a depth texture that is then sampled at several times the cost.
+    const Mat4 identity;
+    glUniformMatrix4fv(uDepthMvp, 1, GL_FALSE, identity.m);
+    glDepthFunc(GL_ALWAYS);
+    glBindVertexArray(dynVao);
+    glDrawArrays(GL_TRIANGLES, shadowClearFirst, 6);
+    glDepthFunc(GL_LESS);
+    // Slope-scaled: the belt's own faces must not shadow themselves.
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(2.0f, 4.0f);
     GLuint vao = 0;
+    const DrawItem* last = nullptr;
+    for (const DrawItem& item : opaque) {
+        if (!item.caster) continue;
+        if (item.vao != vao) glBindVertexArray(vao = item.vao);
+        if (!last || std::memcmp(last->model.m, item.model.m, sizeof item.model.m) != 0) {
+            const Mat4 mvp = lightViewProj * item.model;
+            glUniformMatrix4fv(uDepthMvp, 1, GL_FALSE, mvp.m);
+        }
+        last = &item;
+        glDrawElements(GL_TRIANGLES, item.count, GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(item.first) * sizeof(uint32_t)));
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void RendererGl::Impl::DrawItems(const std::vector<DrawItem>& items) {
+    GLuint vao = 0, tex = ~0u;
+    int culled = -1;
     const DrawItem* last = nullptr;
     for (const DrawItem& item : items) {
         if (item.vao != vao) {
@@ -396,24 +678,97 @@ void RendererGl::Impl::DrawItems(const std::vector<DrawItem>& items) {
             vao = item.vao;
         }
         // Submeshes of one object share its matrices.
-        if (!last || std::memcmp(last->mvp.m, item.mvp.m, sizeof item.mvp.m) != 0) {
-            glUniformMatrix4fv(uMvp, 1, GL_FALSE, item.mvp.m);
-            glUniformMatrix3fv(uNormal, 1, GL_FALSE, item.normal);
+        if (!last || std::memcmp(last->model.m, item.model.m, sizeof item.model.m) != 0) {
+            glUniformMatrix4fv(su.model, 1, GL_FALSE, item.model.m);
+            glUniformMatrix3fv(su.normal, 1, GL_FALSE, item.normal);
         }
         last = &item;
-        glUniform4f(uColor, item.color.r, item.color.g, item.color.b, item.color.a);
+        if (item.texture != tex) {
+            tex = item.texture;
+            glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTex);
+            glUniform1i(su.textured, tex ? 1 : 0);
+        }
+        // Half the triangles of a closed shape face away: culling them halves its raster work.
+        // Our winding reaches GL clockwise; a mirrored object turns it round.
+        const int cull = !item.closed || item.color.a < 1 ? 0 : item.mirrored ? 2 : 1;
+        if (cull != culled) {
+            if (cull == 0) glDisable(GL_CULL_FACE);
+            else glEnable(GL_CULL_FACE), glCullFace(cull == 1 ? GL_FRONT : GL_BACK);
+            culled = cull;
+        }
+        glUniform4f(su.color, item.color.r, item.color.g, item.color.b, item.color.a);
         glDrawElements(GL_TRIANGLES, item.count, GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(static_cast<uintptr_t>(item.first) * sizeof(uint32_t)));
     }
+    glDisable(GL_CULL_FACE);
+}
+
+namespace {
+
+Color Mix(Color a, Color b, float t) {
+    return {Mathf::Lerp(a.r, b.r, t), Mathf::Lerp(a.g, b.g, t), Mathf::Lerp(a.b, b.b, t), Mathf::Lerp(a.a, b.a, t)};
+}
+
+}  // namespace
+
+void RendererGl::Impl::FitShadow(const Camera& camera, float aspect, Vector3 toLight) {
+    // The unshaken camera: a shake must not make the shadows swim.
+    const Transform& ct = camera.transform();
+    const Vector3 pos = ct.position();
+    const Quaternion rot = ct.rotation();
+    const float tanHalf = std::tan(std::clamp(camera.fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
+    const float n = std::max(camera.nearClipPlane, 0.01f);
+    const float f = std::clamp(camera.farClipPlane, n + 0.1f, kShadowDistance);
+    // The light's frame: d along the light, x and y across it.
+    const Vector3 d = -toLight;
+    const Vector3 helper = std::fabs(d.y) < 0.99f ? Vector3::Up() : Vector3::Forward();
+    const Vector3 x = Vector3::Cross(helper, d).Normalized();
+    const Vector3 y = Vector3::Cross(d, x);
+    float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+    auto add = [&](Vector3 p) {
+        const float c[3] = {Vector3::Dot(p, x), Vector3::Dot(p, y), Vector3::Dot(p, d)};
+        for (int i = 0; i < 3; ++i) lo[i] = std::min(lo[i], c[i]), hi[i] = std::max(hi[i], c[i]);
+    };
+    // The part of the view where things stand: each corner ray from the near plane out to
+    // the shadow distance, pulled back into the height band.
+    for (int sx = -1; sx <= 1; sx += 2)
+        for (int sy = -1; sy <= 1; sy += 2) {
+            const Vector3 dir = rot * Vector3{sx * tanHalf * aspect, sy * tanHalf, 1};
+            const Vector3 nearP = pos + dir * n;
+            float t = f;
+            if (dir.y > 1e-4f && pos.y < kShadowHigh) t = std::min(t, (kShadowHigh - pos.y) / dir.y);
+            if (dir.y < -1e-4f && pos.y > kShadowLow) t = std::min(t, (kShadowLow - pos.y) / dir.y);
+            add(nearP);
+            add(pos + dir * std::max(t, n));
+            add(Vector3{nearP.x, kShadowLow, nearP.z});
+        }
+    // Casters above the view still throw shadows into it.
+    lo[2] -= 30;
+    // Whole texels, so the shadows' edges do not crawl as the camera glides.
+    float half = std::max(hi[0] - lo[0], hi[1] - lo[1]) * 0.5f + 0.5f;
+    const float texel = 2 * half / kShadowSize;
+    const float cx = std::round((lo[0] + hi[0]) * 0.5f / texel) * texel;
+    const float cy = std::round((lo[1] + hi[1]) * 0.5f / texel) * texel;
+    const float depth = std::max(hi[2] - lo[2], 0.1f);
+    Mat4 m;
+    const Vector3 rows[3] = {x * (1 / half), y * (1 / half), d * (2 / depth)};
+    const float offsets[3] = {-cx / half, -cy / half, -2 * lo[2] / depth - 1};
+    for (int r = 0; r < 3; ++r) {
+        m.at(r, 0) = rows[r].x;
+        m.at(r, 1) = rows[r].y;
+        m.at(r, 2) = rows[r].z;
+        m.at(r, 3) = offsets[r];
+    }
+    lightViewProj = m;
 }
 
 void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
-    Transform& ct = camera.transform();
-    eye = ct.position();
-    const Quaternion cq = ct.rotation();
+    const ViewPose view = DrawnView(camera);
+    eye = view.position;
+    const Quaternion cq = view.rotation;
     camRight = cq * Vector3::Right();
     camUp = cq * Vector3::Up();
-    const Vector3 camForward = cq * Vector3::Forward();
+    camForward = cq * Vector3::Forward();
     float n = camera.nearClipPlane, f = camera.farClipPlane;
     if (!(n > 0)) n = 0.01f;
     if (!(f > n)) f = n + 1000;
@@ -429,9 +784,48 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
         break;
     }
     toLight = toLight.Normalized();
-    glUniform3f(uToLight, toLight.x, toLight.y, toLight.z);
-    glUniform3f(uLightColor, lightColor.r, lightColor.g, lightColor.b);
-    glUniform1f(uAmbient, 0.45f);
+    // Light from below the horizon would shadow everything: the sun stays at least a little up.
+    if (toLight.y < 0.2f) toLight = Vector3{toLight.x, 0.2f, toLight.z}.Normalized();
+
+    // The sky from the camera's own colour: deeper overhead, paler at the horizon.
+    const Color bg = camera.backgroundColor;
+    skyTop = Mix(bg, Color{bg.r * 0.55f, bg.g * 0.7f, bg.b * 0.95f, 1}, 0.6f);
+    skyHorizon = Mix(bg, Color{1, 0.98f, 0.94f, 1}, 0.45f);
+    skyTop.a = skyHorizon.a = 1;
+    const float tanHalf = std::tan(std::clamp(camera.fieldOfView, 1.0f, 179.0f) * 0.5f * kDeg2Rad);
+    const float elevation = std::asin(std::clamp(camForward.y, -1.0f, 1.0f));
+    horizonNdc = std::clamp(-std::tan(elevation) / tanHalf, -4.0f, 4.0f);
+
+    const Vector3 key{lightColor.r * 0.66f, lightColor.g * 0.62f, lightColor.b * 0.54f};
+    const Vector3 skyLight{0.34f + 0.12f * bg.r, 0.36f + 0.12f * bg.g, 0.4f + 0.12f * bg.b};
+    const Vector3 groundLight{0.3f, 0.26f, 0.22f};
+    shadowsOn = shadowFbo != 0;
+    if (shadowsOn) {
+        FitShadow(camera, aspect, toLight);
+        shadowClearFirst = static_cast<GLint>(scratch.size());
+        auto v = [](float x, float y) { return Vertex{{x, y, 1}, {}, {}}; };
+        scratch.insert(scratch.end(), {v(-1, -1), v(1, -1), v(1, 1), v(-1, -1), v(1, 1), v(-1, 1)});
+        batchStart = scratch.size();
+    }
+    // The map's clip space to its texture coordinates.
+    Mat4 toTexture;
+    for (int i = 0; i < 3; ++i) toTexture.at(i, i) = 0.5f, toTexture.at(i, 3) = 0.5f;
+    const Mat4 lightMat = toTexture * lightViewProj;
+
+    glUseProgram(scene);
+    glUniformMatrix4fv(su.viewProj, 1, GL_FALSE, viewProj.m);
+    glUniformMatrix4fv(su.lightMat, 1, GL_FALSE, lightMat.m);
+    glUniform3f(su.eye, eye.x, eye.y, eye.z);
+    glUniform3f(su.forward, camForward.x, camForward.y, camForward.z);
+    glUniform3f(su.toLight, toLight.x, toLight.y, toLight.z);
+    glUniform3f(su.key, key.x, key.y, key.z);
+    glUniform3f(su.skyLight, skyLight.x, skyLight.y, skyLight.z);
+    glUniform3f(su.groundLight, groundLight.x, groundLight.y, groundLight.z);
+    glUniform3f(su.fogColor, skyHorizon.r, skyHorizon.g, skyHorizon.b);
+    glUniform2f(su.fog, kFogStart, 1.0f / (kFogEnd - kFogStart));
+    glUniform1i(su.shadows, shadowsOn ? 1 : 0);
+    glUniform1i(su.tex, 0);
+    glUniform1i(su.shadowMap, 1);
 
     for (MeshRenderer* r : rt.FindObjectsOfType<MeshRenderer>()) {
         if (!r->isActiveAndEnabled()) continue;
@@ -443,15 +837,26 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
         const Vector3 pos = t.position();
         const Quaternion rot = t.rotation();
         const Vector3 scale = t.lossyScale();
+        const Bounds b = r->bounds();
         DrawItem item{};
         item.vao = g->vao;
-        item.mvp = viewProj * Pose(pos, rot, scale);
+        item.model = Pose(pos, rot, scale);
         NormalMatrix(rot, scale, item.normal);
-        item.depth = Vector3::Dot(r->bounds().center - eye, camForward);
+        item.mirrored = scale.x * scale.y * scale.z < 0;
+        item.depth = Vector3::Dot(b.center - eye, camForward);
+        // The ground and the long belt pieces only take shadows: in the map they would cover
+        // it whole for nothing. Flat things (the slats) throw none worth a draw.
+        item.caster = std::max(b.extents.x, b.extents.z) < 4 && b.extents.y > 0.03f &&
+                      item.depth - b.extents.Length() < kShadowDistance;
+        // The big pieces lie under everything else: drawn last, most of them is already covered.
+        if (std::max(b.extents.x, b.extents.z) >= 4) item.depth += b.extents.Length();
         for (size_t i = 0; i < g->submeshes.size(); ++i) {
             if (g->submeshes[i].second == 0) continue;
             const MaterialPtr& mat = r->materials.empty() ? nullptr : r->materials[std::min(i, r->materials.size() - 1)];
             item.color = mat ? mat->color : Color{0.6f, 0.6f, 0.6f, 1};
+            // Without uvs every pixel would show the texture's first texel.
+            item.texture = g->hasUv ? TextureFor(mat.get()) : 0;
+            item.closed = g->closed[i];
             item.first = g->submeshes[i].first;
             item.count = g->submeshes[i].second;
             (item.color.a < 1 ? blended : opaque).push_back(item);
@@ -465,6 +870,36 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
     CollectLines(rt);
     layer = 1;
     CollectParticles(rt);
+    layer = 3;
+    CollectSky();
+    layer = 2;
+    CollectFlash(camera);
+}
+
+void RendererGl::Impl::CollectSky() {
+    // In clip space at the far plane: drawn after the opaque scene, it fills only what the
+    // scene left, with no pixel painted twice.
+    constexpr float z = 0.99999f;
+    auto v = [](float x, float y, Color c) { return Vertex{{x, y, z}, {c.r, c.g, c.b}, {0, 0}}; };
+    const float h = std::clamp(horizonNdc, -1.0f, 1.0f);
+    // Past the top of the screen the horizon's colour is all there is; otherwise a band to it.
+    const Color top = horizonNdc >= 1 ? skyHorizon : Mix(skyHorizon, skyTop, (1 - h) / std::max(1 - horizonNdc, 1e-3f));
+    scratch.insert(scratch.end(), {v(-1, h, skyHorizon), v(1, h, skyHorizon), v(1, 1, top), v(-1, h, skyHorizon),
+                                   v(1, 1, top), v(-1, 1, top)});
+    if (h > -1)
+        scratch.insert(scratch.end(), {v(-1, -1, skyHorizon), v(1, -1, skyHorizon), v(1, h, skyHorizon),
+                                       v(-1, -1, skyHorizon), v(1, h, skyHorizon), v(-1, h, skyHorizon)});
+    AddBatch(Mat4{}, Color{1, 1, 1, 1}, 3);
+}
+
+void RendererGl::Impl::CollectFlash(const Camera& camera) {
+    auto* fx = camera.gameObject().GetComponent<ViewEffects>();
+    if (!fx || !fx->enabled()) return;
+    const Color c = fx->FlashColor();
+    if (!(c.a > 0.003f)) return;
+    // Over the scene, under the interface: the first thing of the interface layer.
+    Quad(-1, -1, 1, 1);
+    AddBatch(Mat4{}, c, 0);
 }
 
 void RendererGl::Impl::CollectLines(Runtime& rt) {
@@ -491,6 +926,8 @@ void RendererGl::Impl::CollectLines(Runtime& rt) {
 }
 
 void RendererGl::Impl::CollectParticles(Runtime& rt) {
+    using Shape = ParticleSystem::Shape;
+    const auto softDisc = textures.find("softDisc");
     for (ParticleSystem* ps : rt.FindObjectsOfType<ParticleSystem>()) {
         if (!ps->isActiveAndEnabled() || !ps->isPlaying() || ps->count <= 0) continue;
         const float duration = ps->duration > 0 ? ps->duration : 1.0f;
@@ -498,27 +935,80 @@ void RendererGl::Impl::CollectParticles(Runtime& rt) {
         if (ps->loop) age = std::fmod(age, duration);
         if (age < 0 || age > duration) continue;
         const float life = age / duration;
-        const Vector3 origin = ps->transform().position();
         const int count = std::min(ps->count, 2000);
-        const float half = std::max(0.005f, ps->size) * 0.5f * (1.0f - 0.5f * life);
-        const Vector3 r = camRight * half, u = camUp * half;
+        const bool dust = ps->shape == Shape::Dust && softDisc != textures.end();
         for (int i = 0; i < count; ++i) {
-            // Directions spread over the upper half-sphere by the golden angle.
-            const float k = (static_cast<float>(i) + 0.5f) / static_cast<float>(count);
-            const float y = 1.0f - k;
-            const float ring = std::sqrt(std::max(0.0f, 1.0f - y * y));
-            const float phi = static_cast<float>(i) * 2.39996323f;
-            const Vector3 dir{ring * std::cos(phi), y, ring * std::sin(phi)};
-            const float speed = ps->speed * (0.6f + 0.4f * std::fmod(static_cast<float>(i) * 0.618034f, 1.0f));
-            Vector3 c = origin + dir * (speed * age);
-            c.y -= 4.9f * age * age;
-            auto v = [](Vector3 q) { return Vertex{{q.x, q.y, q.z}, {0, 0, 0}, {0, 0}}; };
-            scratch.insert(scratch.end(), {v(c - r - u), v(c + r - u), v(c + r + u), v(c - r - u), v(c + r + u),
-                                           v(c - r + u)});
+            const ParticleSystem::Particle p = ps->ParticleAt(i, age);
+            const float half = std::max(0.005f, p.size) * 0.5f;
+            Vector3 tint{p.color.r, p.color.g, p.color.b};
+            auto v = [&](Vector3 q, float u = 0, float w = 0) {
+                return Vertex{{q.x, q.y, q.z}, {tint.x, tint.y, tint.z}, {u, w}};
+            };
+            // Turned in the view plane by the particle's spin.
+            const float cs = std::cos(p.spin), sn = std::sin(p.spin);
+            const Vector3 ax = camRight * cs + camUp * sn, ay = camUp * cs - camRight * sn;
+            const Vector3 c = p.position;
+            auto quad = [&](Vector3 a, Vector3 b) {
+                scratch.insert(scratch.end(), {v(c - a - b, 0, 0), v(c + a - b, 1, 0), v(c + a + b, 1, 1),
+                                               v(c - a - b, 0, 0), v(c + a + b, 1, 1), v(c - a + b, 0, 1)});
+            };
+            switch (ps->shape) {
+                case Shape::Chip: {
+                    // A flake tumbling end over end: its face narrows and widens.
+                    const float face = std::max(0.18f, std::fabs(std::cos(p.spin * 1.7f)));
+                    const float shade = 0.75f + 0.25f * face;
+                    tint = tint * shade;
+                    quad(ax * half, ay * (half * 0.45f * face));
+                    break;
+                }
+                case Shape::Spark: {
+                    // A bright streak along its flight.
+                    Vector3 dir = p.velocity;
+                    const float pace = dir.Length();
+                    dir = pace > 1e-4f ? dir * (1 / pace) : camUp;
+                    Vector3 side = Vector3::Cross(dir, c - eye).Normalized();
+                    if (side.SqrLength() < 0.5f) side = camRight;
+                    const Vector3 tail = dir * (half + pace * 0.035f), width = side * (half * 0.35f);
+                    tint = {std::min(1.0f, tint.x * 1.2f + 0.2f), std::min(1.0f, tint.y * 1.2f + 0.2f),
+                            std::min(1.0f, tint.z * 1.2f + 0.15f)};
+                    scratch.insert(scratch.end(), {v(c - tail - width), v(c - tail + width), v(c + width),
+                                                   v(c - tail - width), v(c + width), v(c - width)});
+                    break;
+                }
+                case Shape::Shard: {
+                    // A sliver of three uneven points.
+                    const float r0 = half * 1.3f, r1 = half * (0.7f + 0.4f * std::fabs(sn)), r2 = half * 0.8f;
+                    scratch.insert(scratch.end(), {v(c + ay * r0), v(c + ax * (r1 * 0.87f) - ay * (r1 * 0.5f)),
+                                                   v(c - ax * (r2 * 0.87f) - ay * (r2 * 0.5f))});
+                    break;
+                }
+                case Shape::Star: {
+                    for (int k = 0; k < 10; ++k) {
+                        auto point = [&](int j) {
+                            const float a = static_cast<float>(j) * kPi / 5.0f;
+                            const float r = j % 2 == 0 ? half * 1.2f : half * 0.5f;
+                            return c + ay * (r * std::cos(a)) + ax * (r * std::sin(a));
+                        };
+                        scratch.insert(scratch.end(), {v(c), v(point(k)), v(point(k + 1))});
+                    }
+                    break;
+                }
+                case Shape::Dust:
+                    if (dust) {
+                        quad(ax * half, ay * half);
+                        break;
+                    }
+                    [[fallthrough]];
+                case Shape::Square:
+                    quad(ax * half, ay * half);
+                    break;
+            }
         }
-        Color color = ps->color;
-        color.a *= 1.0f - life;
-        AddBatch(viewProj, color, 0);
+        // Dust swells in and thins out; the rest hold, then fade over their last part.
+        const float fade = ps->shape == Shape::Dust ? std::min(1.0f, life * 8) * (1 - life)
+                                                    : std::clamp((1 - life) / 0.4f, 0.0f, 1.0f);
+        if (dust) batchTexture = softDisc->second;
+        AddBatch(viewProj, Color{1, 1, 1, ps->color.a * fade}, dust ? 4 : 3);
     }
 }
 
@@ -765,43 +1255,31 @@ bool RendererGl::Init() {
         Log(std::string("Renderer: GL ") + version + " is older than 3.3; nothing is drawn");
         return false;
     }
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertexShader);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, kFragmentShader);
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        return false;
-    }
-    d.program = glCreateProgram();
-    glAttachShader(d.program, vs);
-    glAttachShader(d.program, fs);
-    glLinkProgram(d.program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(d.program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char info[1024] = {};
-        glGetProgramInfoLog(d.program, sizeof info, nullptr, info);
-        Log(std::string("Renderer: shaders do not link: ") + info);
-        glDeleteProgram(d.program);
-        d.program = 0;
+    d.program = Link(kFlatVertexShader, kFlatFragmentShader, "interface");
+    d.scene = Link(kSceneVertexShader, kSceneFragmentShader, "scene");
+    d.depthProgram = Link(kDepthVertexShader, kDepthFragmentShader, "shadow");
+    if (!d.program || !d.scene || !d.depthProgram) {
+        d.Release();
         return false;
     }
     d.uMvp = glGetUniformLocation(d.program, "uMvp");
-    d.uNormal = glGetUniformLocation(d.program, "uNormal");
     d.uColor = glGetUniformLocation(d.program, "uColor");
     d.uMode = glGetUniformLocation(d.program, "uMode");
-    d.uToLight = glGetUniformLocation(d.program, "uToLight");
-    d.uLightColor = glGetUniformLocation(d.program, "uLightColor");
-    d.uAmbient = glGetUniformLocation(d.program, "uAmbient");
     d.uTex = glGetUniformLocation(d.program, "uTex");
+    auto at = [&](const char* name) { return glGetUniformLocation(d.scene, name); };
+    d.su = {at("uViewProj"), at("uModel"),      at("uNormal"),   at("uLightMat"), at("uEye"),
+            at("uForward"),  at("uToLight"),    at("uKey"),      at("uSkyLight"), at("uGroundLight"),
+            at("uColor"),    at("uTextured"),   at("uShadows"),  at("uTex"),      at("uShadowMap"),
+            at("uFogColor"), at("uFog")};
+    d.uDepthMvp = glGetUniformLocation(d.depthProgram, "uMvp");
     glGenVertexArrays(1, &d.dynVao);
     glGenBuffers(1, &d.dynVbo);
     glBindVertexArray(d.dynVao);
     glBindBuffer(GL_ARRAY_BUFFER, d.dynVbo);
     SetupLayout();
     glBindVertexArray(0);
+    d.MakeTextures();
+    d.MakeShadowMap();
     if (glGetError() != GL_NO_ERROR) {
         Log("Renderer: GL setup fails; nothing is drawn");
         d.Release();
@@ -833,8 +1311,24 @@ void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) 
     const bool usable = screen.x > 0 && screen.y > 0 && std::isfinite(screen.x) && std::isfinite(screen.y);
     const Vector2 phone = usable ? screen : Vector2{static_cast<float>(vp.w), static_cast<float>(vp.h)};
 
+    d.opaque.clear();
+    d.blended.clear();
+    d.batches.clear();
+    d.scratch.clear();
+    d.batchStart = 0;
+    Camera* camera = Camera::main(rt);
+    if (camera) d.Collect3D(rt, *camera, phone.x / phone.y);
+    d.CollectUi(rt, phone, static_cast<float>(vp.w) / phone.x);
+    d.UploadBatches();
+    d.CheckErrors("preparing the frame");
+
+    const bool shadows = camera && d.shadowsOn;
+    if (shadows) {
+        d.DrawShadowMap();
+        d.CheckErrors("the shadow map");
+    }
+
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glUseProgram(d.program);
     glDisable(GL_SCISSOR_TEST);
     if (vp.w != framebufferWidth || vp.h != framebufferHeight) {
         // The bars; the phone screen is cleared below.
@@ -842,8 +1336,6 @@ void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) 
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-
-    Camera* camera = Camera::main(rt);
     const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
     glEnable(GL_SCISSOR_TEST);
     glScissor(vp.x, vp.y, vp.w, vp.h);
@@ -852,37 +1344,40 @@ void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) 
     glDepthMask(GL_TRUE);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    d.opaque.clear();
-    d.blended.clear();
-    d.batches.clear();
-    d.scratch.clear();
-    d.batchStart = 0;
-    if (camera) d.Collect3D(rt, *camera, phone.x / phone.y);
-    d.CollectUi(rt, phone, static_cast<float>(vp.w) / phone.x);
-    d.UploadBatches();
-    d.CheckErrors("preparing the frame");
-
     if (camera) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
-        glDisable(GL_CULL_FACE);
         glDisable(GL_BLEND);
-        glUniform1i(d.uMode, 1);
+        glUseProgram(d.scene);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, shadows ? d.shadowTex : 0);
+        glActiveTexture(GL_TEXTURE0);
         d.DrawItems(d.opaque);
-        const float identity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+        // The sky fills what the scene left, then what is seen through.
+        glUseProgram(d.program);
+        glUniform1i(d.uTex, 0);
+        glDepthFunc(GL_LEQUAL);
+        glDepthMask(GL_FALSE);
+        d.DrawBatches(3);
+        glDepthFunc(GL_LESS);
+        glDepthMask(GL_TRUE);
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-        glUniformMatrix3fv(d.uNormal, 1, GL_FALSE, identity);
         d.DrawBatches(0);
         glDepthMask(GL_FALSE);
-        glUniform1i(d.uMode, 1);
+        glUseProgram(d.scene);
         d.DrawItems(d.blended);
+        glUseProgram(d.program);
         d.DrawBatches(1);
         glDepthMask(GL_TRUE);
         glDisable(GL_DEPTH_TEST);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glActiveTexture(GL_TEXTURE0);
         d.CheckErrors("the scene");
     }
+    glUseProgram(d.program);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glActiveTexture(GL_TEXTURE0);
