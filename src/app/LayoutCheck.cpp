@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 
 #include "platform/LayoutIntent.h"
 
@@ -116,9 +117,30 @@ Scan Collect(Runtime& rt, const TextMeasure& measure) {
     // The renderer's order: canvases by sorting order, then depth first.
     std::stable_sort(roots.begin(), roots.end(),
                      [](const auto& a, const auto& b) { return a.first->sortingOrder < b.first->sortingOrder; });
+    // A pager shows the page nearest its middle; the others rest beside it by design.
+    std::set<const GameObject*> resting;
+    for (ScrollRect* scroll : rt.FindObjectsOfType<ScrollRect>()) {
+        const auto* view = scroll->gameObject().GetComponent<RectTransform>();
+        if (!scroll->gameObject().activeInHierarchy() || !scroll->content || !view) continue;
+        const Vector2 middle = view->ScreenRect().center();
+        const GameObject* nearest = nullptr;
+        float nearestDistance = 0;
+        for (Transform* child : scroll->content->transform().children()) {
+            const auto* rect = child->gameObject().GetComponent<RectTransform>();
+            if (!rect || !child->gameObject().activeInHierarchy()) continue;
+            resting.insert(&child->gameObject());
+            const Vector2 c = rect->ScreenRect().center();
+            const float d = (c.x - middle.x) * (c.x - middle.x) + (c.y - middle.y) * (c.y - middle.y);
+            if (!nearest || d < nearestDistance) {
+                nearest = &child->gameObject();
+                nearestDistance = d;
+            }
+        }
+        resting.erase(nearest);
+    }
     int order = 0;
     std::function<void(GameObject&, Canvas&)> walk = [&](GameObject& o, Canvas& root) {
-        if (!o.activeInHierarchy()) return;
+        if (!o.activeInHierarchy() || resting.count(&o)) return;
         if (auto* own = o.GetComponent<Canvas>(); own && !own->enabled()) return;
         if (auto* rect = o.GetComponent<RectTransform>()) {
             const Rect r = Normalized(rect->ScreenRect());

@@ -2,6 +2,9 @@
 // The layout check: every text and button the interface shows now, in screen pixels,
 // stays on the screen and clear of every other, unless it is drawn there on purpose.
 //
+// A pager (a scroll view's content) shows only the page nearest the view's middle; its
+// neighbours rest beside it by design, wholly or partly past the edge.
+//
 // What counts as shown: an active, enabled text with ink (its glyphs' real extent, as
 // the renderer lays them out), a button with a visible image of its own, an icon (an
 // image the renderer draws as a shape, "Icon/Star" and the like; not the glows); any

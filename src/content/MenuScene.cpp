@@ -27,6 +27,7 @@
 #include "menu/MainMenuPanelController.h"
 #include "menu/PageGlider.h"
 #include "menu/PanelMotion.h"
+#include "platform/LayoutIntent.h"
 #include "menu/PressedSwipeDisabler.h"
 #include "menu/RateUsController.h"
 #include "menu/ShownWith.h"
@@ -373,10 +374,15 @@ IslandPages BuildIslandPages(Runtime& rt, ButtonList& buttons, GameObject* conte
         GameObject* veil = Card(Panel(rt, "IslandVeil_" + n, page, {0.5f, 0.5f}, {}, card, Greyed(spec.color)), 56, false);
         veil->GetComponent<Image>()->color.a = 0.86f;
         veil->GetComponent<Image>()->raycastTarget = false;
+        // The veil and its lock lie over the card's own emblem and texts.
+        auto* overCard = veil->AddComponent<LayoutIntent>();
+        overCard->overlaps = true;
+        overCard->over = page;
         Picture(rt, "IslandLock_" + n, veil, "Icon/Lock", {0, 175}, {200, 200}, {1, 0.84f, 0.25f, 1})
             ->GetComponent<Image>()
             ->shadow = true;
-        Button* price = buttons.In("IslandPrice_" + n, page, {0, -280}, {300, 90}, kOrange,
+        // The tag hangs on the card's lower edge, clear of the score row.
+        Button* price = buttons.In("IslandPrice_" + n, page, {0, -330}, {300, 90}, kOrange,
                                    std::to_string(menu_content::IslandPrice(m)), 52);
         CaptionAside(price, 28, 220);
         IconOn(rt, price, "Icon/Star", {60, 60}, kGold, {-75, 2});
@@ -460,6 +466,10 @@ void BuildMenu(Runtime& rt) {
     GameObject* logo = TopPanel(rt, "Logo", start, {0, 440}, {1060, 530}, {0.93f, 0.32f, 0.22f, 1});
     logo->GetComponent<Image>()->shadow = true;
     logo->GetComponent<Image>()->raycastTarget = false;
+    // The title and its stars sit on the ribbon.
+    auto* onLogo = logo->AddComponent<LayoutIntent>();
+    onLogo->overlaps = true;
+    onLogo->over = start;
     TopLabel(rt, "GameTitle", start, {0, 405}, {800, 170}, "传送带大粉碎", 112, kGold);
     Top(Picture(rt, "TitleStarLeft", start, "Icon/Star", {}, {110, 110}, kGold), {-425, 240}, {110, 110});
     Top(Picture(rt, "TitleStarRight", start, "Icon/Star", {}, {80, 80}, kGold), {440, 250}, {80, 80});

@@ -7,6 +7,7 @@
 
 #include "content/Models.h"
 #include "menu/PanelMotion.h"
+#include "platform/LayoutIntent.h"
 #include "menu/PressedSwipeDisabler.h"
 #include "menu/StorePanelController.h"
 #include "menu/SwipeController.h"
@@ -376,6 +377,8 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
 
     // ---- interface
     GameObject* canvas = MakeCanvas(rt, "Canvas");
+    // Fitted to the width, as the menu: a taller phone gains room between the bars.
+    canvas->GetComponent<Canvas>()->matchWidthOrHeight = 0;
     SceneUi ui{};
     ui.uiPanel = rt.CreateObject("UIPanel", canvas);
     ui.uiPanel->AddComponent<RectTransform>()->Stretch();
@@ -495,6 +498,8 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     GameObject* moneyHolder = rt.CreateObject("MoneyHolder", go);
     Place(moneyHolder, {0.5f, 0.5f}, moneySpot - kMoneyTarget, {0, 0});
     GameObject* money = Icon(rt, "Money", moneyHolder, {0.5f, 0.5f}, kMoneyTarget, {80, 80}, "Icon/Star", kGold);
+    // The doubled stars fly across the counters on their way to the balance.
+    moneyHolder->AddComponent<LayoutIntent>()->overlaps = true;
     GameObject* doubleMoney = Icon(rt, "Double_Money", moneyHolder, {0.5f, 0.5f},
                                    Vector2{-228 + 55, 170 - 30} - (moneySpot - kMoneyTarget), {140, 140}, "Icon/Star",
                                    kGold, false);

@@ -53,6 +53,19 @@ protected:
         o->AddComponent<Image>()->color = {0.2f, 0.3f, 0.4f, alpha};
         return o;
     }
+    // A scroll view over the screen with three 600-wide pages 700 apart, the middle one
+    // centred at `middle`; each page holds a label.
+    void Pager(float middle) {
+        GameObject* view = Box("Scroll", nullptr, 0, 0, 1080, 1920);
+        GameObject* content = Box("Content", view, 0, 0, 1080, 1920);
+        view->AddComponent<ScrollRect>()->content = content->GetComponent<RectTransform>();
+        for (int i = -1; i <= 1; ++i) {
+            const std::string name = "Page" + std::to_string(i + 1);
+            GameObject* page = Box(name.c_str(), content, middle - 300 + 700.0f * static_cast<float>(i), 600, 600, 700);
+            page->AddComponent<Image>();
+            Label("Name", page, 0, 300, 600, 100, "岛屿");
+        }
+    }
     std::vector<std::string> Findings() {
         std::vector<std::string> out;
         for (const auto& f : check.Check(rt())) out.push_back(f.Describe());
@@ -170,6 +183,10 @@ TEST_F(LayoutCheckTest, LetsDeliberateOverlapsBe) {
              Label("Name", page, 100, 100, 880, 200, "岛屿");
          },
          0},
+        {"a pager's neighbour page cut by the edge, its middle page whole",
+         [&] { Pager(540); }, 0},
+        {"a pager whose middle page is cut by the edge",
+         [&] { Pager(200); }, 1},
         {"a backdrop marked to bleed past the edges",
          [&] { Panel("Backdrop", -100, -100, 1280, 2120, 1.0f)->AddComponent<LayoutIntent>()->bleeds = true; }, 0},
         {"a gauge past the right edge",
