@@ -39,7 +39,7 @@ constexpr int kSneakerMode = 5;  // the store's shoes
 constexpr float kRunnerY = kBeltTop + 0.02f;
 // Beside the belt and back from the camera far enough that the whole shoe is in view
 // on the narrowest screen.
-const Vector3 kSneakerRest{0.05f, 3.3f, 0.9f};
+const Vector3 kSneakerRest{0.05f, 3.5f, 0.8f};
 
 MaterialPtr Paint(const std::string& name, Color c) {
     static std::map<std::string, MaterialPtr> made;
