@@ -66,18 +66,19 @@ constexpr float kToolStoreLift = 2850;
 struct IslandSpec {
     const char* name;
     const char* task;
-    const char* emblem;
+    const char* emblem;  // the mode's tool, drawn on the card
     Color color;
 };
 
 const IslandSpec kIslands[kModeCount] = {
-    {"斧头岛", "劈开木桩", "斧", {0.62f, 0.42f, 0.22f, 1}}, {"锤子岛", "敲进钉子", "锤", {0.33f, 0.48f, 0.74f, 1}},
-    {"矿镐岛", "敲碎石头", "镐", {0.48f, 0.48f, 0.54f, 1}}, {"锯子岛", "锯断木头", "锯", {0.30f, 0.58f, 0.30f, 1}},
-    {"盘子岛", "打碎盘子", "盘", {0.26f, 0.52f, 0.84f, 1}}, {"蟑螂岛", "踩扁蟑螂", "蟑", {0.55f, 0.35f, 0.66f, 1}},
-    {"射击岛", "射中靶子", "枪", {0.80f, 0.30f, 0.25f, 1}},
+    {"斧头岛", "劈开木桩", "Icon/Axe", {0.62f, 0.42f, 0.22f, 1}}, {"锤子岛", "敲进钉子", "Icon/Hammer", {0.33f, 0.48f, 0.74f, 1}},
+    {"矿镐岛", "敲碎石头", "Icon/Pickaxe", {0.48f, 0.48f, 0.54f, 1}}, {"锯子岛", "锯断木头", "Icon/Saw", {0.30f, 0.58f, 0.30f, 1}},
+    {"盘子岛", "打碎盘子", "Icon/Plate", {0.26f, 0.52f, 0.84f, 1}}, {"蟑螂岛", "踩扁蟑螂", "Icon/Sneaker", {0.55f, 0.35f, 0.66f, 1}},
+    {"射击岛", "射中靶子", "Icon/Gun", {0.80f, 0.30f, 0.25f, 1}},
 };
 
 Color Lighter(Color c, float t) { return {c.r + (1 - c.r) * t, c.g + (1 - c.g) * t, c.b + (1 - c.b) * t, c.a}; }
+Color Darker(Color c, float k) { return {c.r * k, c.g * k, c.b * k, c.a}; }
 
 // ---- interface helpers ---------------------------------------------------------------
 
@@ -224,23 +225,24 @@ struct ButtonList {
 // ---- animation -----------------------------------------------------------------------
 
 // Slides a stretched object in from below ("IsUp") and out again ("IsDown").
-AnimatorControllerPtr PanelSlide() {
+// `drop` is the screen's height in canvas units, so the panel rests wholly out of sight.
+AnimatorControllerPtr PanelSlide(float drop) {
     return TriggerMachine(
         "MenuPanels",
-        {{"IsUp", Clip("Rise", kSlide, {Track(AnimatedProperty::AnchoredPositionY, {{0, -kScreenH}, {kSlide, 0}})})},
+        {{"IsUp", Clip("Rise", kSlide, {Track(AnimatedProperty::AnchoredPositionY, {{0, -drop}, {kSlide, 0}})})},
          {"IsDown",
-          Clip("Fall", kSlide, {Track(AnimatedProperty::AnchoredPositionY, {{0, 0}, {kSlide, -kScreenH}})})}});
+          Clip("Fall", kSlide, {Track(AnimatedProperty::AnchoredPositionY, {{0, 0}, {kSlide, -drop}})})}});
 }
 
 // The tool stores rise above the screen's top into view; the star store comes in from below.
-AnimatorControllerPtr StoreSlides() {
+AnimatorControllerPtr StoreSlides(float drop) {
     auto y = AnimatedProperty::AnchoredPositionY;
     return TriggerMachine(
         "MenuStores",
         {{"IsUp", Clip("ToolStoreUp", kSlide, {Track(y, {{0, 0}, {kSlide, kToolStoreLift}}, "ToolStores")})},
          {"IsDown", Clip("ToolStoreDown", kSlide, {Track(y, {{0, kToolStoreLift}, {kSlide, 0}}, "ToolStores")})},
-         {"IsUp2", Clip("StarStoreUp", kSlide, {Track(y, {{0, -kScreenH}, {kSlide, 0}}, "StarStore")})},
-         {"IsDown2", Clip("StarStoreDown", kSlide, {Track(y, {{0, 0}, {kSlide, -kScreenH}}, "StarStore")})}});
+         {"IsUp2", Clip("StarStoreUp", kSlide, {Track(y, {{0, -drop}, {kSlide, 0}}, "StarStore")})},
+         {"IsDown2", Clip("StarStoreDown", kSlide, {Track(y, {{0, 0}, {kSlide, -drop}}, "StarStore")})}});
 }
 
 AnimatorControllerPtr NoMoneyShake() {
@@ -349,7 +351,9 @@ IslandPages BuildIslandPages(Runtime& rt, ButtonList& buttons, GameObject* conte
         Picture(rt, "EmblemGlow_" + n, page, "Glow", {0, 175}, {420, 420}, {1, 1, 0.85f, 0.55f});
         GameObject* emblem =
             Card(Panel(rt, "Emblem_" + n, page, {0.5f, 0.5f}, {0, 175}, {250, 250}, Lighter(spec.color, 0.55f)), 125);
-        Label(rt, "EmblemText_" + n, emblem, {0.5f, 0.5f}, {}, {250, 250}, spec.emblem, 150, spec.color);
+        Picture(rt, "EmblemIcon_" + n, emblem, spec.emblem, {}, {215, 215}, Darker(spec.color, 0.8f))
+            ->GetComponent<Image>()
+            ->shadow = true;
         Label(rt, "IslandName_" + n, page, {0.5f, 0.5f}, {0, -40}, {660, 90}, spec.name, 76);
         GameObject* task =
             Card(Panel(rt, "IslandTaskPill_" + n, page, {0.5f, 0.5f}, {0, -112}, {300, 56}, {0, 0, 0, 0.22f}), 28, false);
@@ -378,6 +382,11 @@ IslandPages BuildIslandPages(Runtime& rt, ButtonList& buttons, GameObject* conte
         auto* overCard = veil->AddComponent<LayoutIntent>();
         overCard->overlaps = true;
         overCard->over = page;
+        // An opaque seal under the lock: the tool must not show faintly through it.
+        Card(Panel(rt, "IslandSeal_" + n, veil, {0.5f, 0.5f}, {0, 175}, {270, 270}, Darker(Greyed(spec.color), 0.85f)),
+             135, false)
+            ->GetComponent<Image>()
+            ->raycastTarget = false;
         Picture(rt, "IslandLock_" + n, veil, "Icon/Lock", {0, 175}, {200, 200}, {1, 0.84f, 0.25f, 1})
             ->GetComponent<Image>()
             ->shadow = true;
@@ -489,8 +498,9 @@ void BuildMenu(Runtime& rt) {
 
     // ---- sliding panels
     GameObject* panelsRoot = Stretched(rt, "Panels", canvas);
-    panelsRoot->GetComponent<RectTransform>()->anchoredPosition = {0, -kScreenH};
-    auto* panelsAnim = Animate(panelsRoot, PanelSlide());
+    const float drop = SlideDistance(*canvas->GetComponent<Canvas>());
+    panelsRoot->GetComponent<RectTransform>()->anchoredPosition = {0, -drop};
+    auto* panelsAnim = Animate(panelsRoot, PanelSlide(drop));
 
     GameObject* islands = Layer(rt, "IslandsPanel", panelsRoot, kGhost, false);
     auto* islandsSwipe = islands->AddComponent<SwipeController>();
@@ -567,7 +577,7 @@ void BuildMenu(Runtime& rt) {
 
     // ---- stores
     GameObject* storesRoot = Stretched(rt, "Stores", canvas);
-    auto* storesAnim = Animate(storesRoot, StoreSlides());
+    auto* storesAnim = Animate(storesRoot, StoreSlides(drop));
     GameObject* toolStores = Stretched(rt, "ToolStores", storesRoot);
     for (int m = 0; m < kModeCount; ++m) {
         GameObject* parent = rt.CreateObject("StoreParent_" + std::to_string(m), toolStores);

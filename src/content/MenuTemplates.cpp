@@ -738,15 +738,43 @@ void DrawPicture(Runtime& rt, GameObject* parent, const Design& d, Vector2 area)
     }
     const float s = std::min(area.x / std::max(x1 - x0, 0.01f), area.y / std::max(y1 - y0, 0.01f));
     const Vector2 mid{(x0 + x1) * 0.5f, (y0 + y1) * 0.5f};
+    // Three layers, each over the whole tool: a dark outline, the rounded parts, then a
+    // gloss down each part's lit side, so the pieces read as one solid, shaded tool.
+    constexpr float kOutline = 5;
     int k = 0;
-    for (const Piece& p : d.picture) {
-        GameObject* o = rt.CreateObject("Part_" + std::to_string(k++), parent);
-        Vector2 c{(p.x0 + p.x1) * 0.5f, (p.y0 + p.y1) * 0.5f};
-        // Thin parts keep a few units so a blade seen edge-on still shows.
-        Place(o, {0.5f, 0.5f}, (c - mid) * s, {std::max((p.x1 - p.x0) * s, 5.0f), std::max((p.y1 - p.y0) * s, 5.0f)});
-        auto* img = o->AddComponent<Image>();
-        img->color = RoleColour(d, p.role);
-        img->raycastTarget = false;
+    for (int layer = 0; layer < 3; ++layer) {
+        for (const Piece& p : d.picture) {
+            const Vector2 c{(p.x0 + p.x1) * 0.5f, (p.y0 + p.y1) * 0.5f};
+            // Thin parts keep a few units so a blade seen edge-on still shows.
+            const float w = std::max((p.x1 - p.x0) * s, 5.0f), h = std::max((p.y1 - p.y0) * s, 5.0f);
+            const bool rod = std::max(w, h) > 2.5f * std::min(w, h);
+            const float thin = std::min(w, h), radius = thin * (rod ? 0.5f : 0.12f);
+            const Color colour = RoleColour(d, p.role);
+            Vector2 at = (c - mid) * s, size{w, h};
+            Color tint = colour;
+            float round = radius;
+            if (layer == 1) {
+                size += Vector2{3, 3};  // neighbours overlap, so no outline seeps between them
+            } else if (layer == 0) {
+                size += Vector2{2 * kOutline, 2 * kOutline};
+                round += kOutline;
+                tint = {colour.r * 0.35f, colour.g * 0.35f, colour.b * 0.4f, 1};
+            } else if (layer == 2) {
+                if (thin < 16) continue;  // too small to carry a gloss
+                // Along the long side: the upper strip of a lying part, the left of a standing one.
+                const bool standing = h > w;
+                size = standing ? Vector2{w * 0.26f, h - w * 0.4f} : Vector2{w - h * 0.4f, h * 0.26f};
+                at += standing ? Vector2{-w * 0.22f, 0} : Vector2{0, h * 0.22f};
+                round = std::min(size.x, size.y) * 0.5f;
+                tint = {1, 1, 1, 0.32f};
+            }
+            GameObject* o = rt.CreateObject("Part_" + std::to_string(k++), parent);
+            Place(o, {0.5f, 0.5f}, at, size);
+            auto* img = o->AddComponent<Image>();
+            img->color = tint;
+            img->cornerRadius = round;
+            img->raycastTarget = false;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "menu/PanelMotion.h"
 #include "platform/LayoutIntent.h"
 #include "menu/PressedSwipeDisabler.h"
+#include "menu/ShownWith.h"
 #include "menu/StorePanelController.h"
 #include "menu/SwipeController.h"
 #include "menu/SwipeStore.h"
@@ -189,9 +190,9 @@ struct SceneUi {
 
 }  // namespace
 
-AnimatorControllerPtr PanelSlide(const std::vector<std::string>& shownOnRise) {
+AnimatorControllerPtr PanelSlide(const std::vector<std::string>& shownOnRise, float drop) {
     std::vector<AnimationTrack> up = {
-        Track(AnimatedProperty::AnchoredPositionY, {{0, -1920}, {0.35f, 0}})};
+        Track(AnimatedProperty::AnchoredPositionY, {{0, -drop}, {0.35f, 0}})};
     for (auto& path : shownOnRise) up.push_back(Track(AnimatedProperty::Active, {{0, 0}, {0.4f, 1}}, path));
     auto c = std::make_shared<AnimatorController>();
     c->name = "PanelSlide";
@@ -199,7 +200,7 @@ AnimatorControllerPtr PanelSlide(const std::vector<std::string>& shownOnRise) {
     c->states = {{"Idle", nullptr, 1},
                  {"Rise", Clip("Rise", 0.45f, std::move(up)), 1},
                  {"Shown", nullptr, 1},
-                 {"Fall", Clip("Fall", 0.35f, {Track(AnimatedProperty::AnchoredPositionY, {{0, 0}, {0.35f, -1920}})}),
+                 {"Fall", Clip("Fall", 0.35f, {Track(AnimatedProperty::AnchoredPositionY, {{0, 0}, {0.35f, -drop}})}),
                   1}};
     c->defaultState = "Idle";
     // Once risen the panel stops writing its pose, so its buttons can be hidden.
@@ -377,6 +378,8 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
 
     // ---- interface
     GameObject* canvas = MakeCanvas(rt, "Canvas");
+    // Panels below rest wholly out of sight on any screen, however tall.
+    const float drop = SlideDistance(*canvas->GetComponent<Canvas>());
     // Fitted to the width, as the menu: a taller phone gains room between the bars.
     canvas->GetComponent<Canvas>()->matchWidthOrHeight = 0;
     SceneUi ui{};
@@ -414,12 +417,14 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     const Vector2 kickAt = spec.tapControl ? Vector2{0, 380} : Vector2{0, 0};
     Button* kick = MakeButton(rt, "KickButton", canvas, {0.5f, 0}, kickAt, {1080, 760}, kGhost);
     ui.kickButton = &kick->gameObject();
+    GameObject* pad = nullptr;
+    GameObject* padHand = nullptr;
     if (!spec.tapControl) {
         // The button the hint speaks of: a round pad in the middle of the strike area.
-        GameObject* pad = Panel(rt, "KickPad", ui.kickButton, {0.5f, 0.5f}, {0, -160}, {260, 260}, {1, 1, 1, 0.22f});
+        pad = Panel(rt, "KickPad", ui.kickButton, {0.5f, 0.5f}, {0, -160}, {260, 260}, {1, 1, 1, 0.22f});
         Skin(pad, 130, true);
         pad->GetComponent<Image>()->raycastTarget = false;
-        Icon(rt, "KickPadIcon", pad, {0.5f, 0.5f}, {}, {120, 120}, "Icon/Hand", {1, 1, 1, 0.85f});
+        padHand = Icon(rt, "KickPadIcon", pad, {0.5f, 0.5f}, {}, {120, 120}, "Icon/Hand", {1, 1, 1, 0.85f});
     }
     ui.bigHeart = Icon(rt, "BigHeart", canvas, {0.5f, 0.5f}, {0, 100}, {420, 380}, "Icon/Heart", kHeartRed, false);
     GameObject* slowGlow = Icon(rt, "SlowMoGlow", canvas, {0.5f, 0.5f}, {}, {1080, 1920}, "EdgeGlow", {0.35f, 0.75f, 1, 0.6f}, false);
@@ -433,12 +438,21 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     hintBox->GetComponent<Image>()->raycastTarget = false;
     Label(rt, "TutorialText", hintBox, {0.5f, 0.5f}, {}, {860, 150}, spec.tutorialHint ? spec.tutorialHint : "", 60);
     Icon(rt, "TutorialArea", ui.tutorialImage, {0.5f, 0}, kickAt, {1080, 760}, "EdgeGlow", {1, 0.85f, 0.3f, 0.7f});
-    GameObject* hand = Icon(rt, "TutorialHand", ui.tutorialImage, {0.5f, 0}, kickAt + Vector2{80, 90}, {180, 180}, "Icon/Hand", kWhite);
+    // On the hold modes the fingertip presses the pad; on the tap modes it points into the area.
+    const Vector2 handAt = kickAt + (spec.tapControl ? Vector2{80, 90} : Vector2{20, 120});
+    GameObject* hand = Icon(rt, "TutorialHand", ui.tutorialImage, {0.5f, 0}, handAt, {180, 180}, "Icon/Hand", kWhite);
     auto* bob = hand->AddComponent<UiBob>();
     bob->amplitude = {0, 28};
     bob->pulse = 0.08f;
     bob->period = 0.9f;
     ui.tutorialImage->SetActive(false);
+    if (pad && padHand) {
+        // One hand at a time: the pad's own steps aside while the tutorial's points at it.
+        auto* aside = pad->AddComponent<ShownWith>();
+        aside->source = ui.tutorialImage;
+        aside->target = padHand;
+        aside->inverted = true;
+    }
 
     GameObject* perfect = rt.CreateObject("Perfect", canvas);
     Place(perfect, {0.5f, 0.5f}, {0, 420}, {700, 160});
@@ -455,7 +469,7 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     ui.pausePanel = Panel(rt, "PausePanel", canvas, {0.5f, 0.5f}, {}, {1080, 1920}, {0, 0, 0, 0.7f}, false);
     ui.pausePanel->GetComponent<RectTransform>()->Stretch();
     auto* pauseAnim = ui.pausePanel->AddComponent<Animator>();
-    pauseAnim->runtimeAnimatorController = PanelSlide();
+    pauseAnim->runtimeAnimatorController = PanelSlide({}, drop);
     GameObject* pauseCard = Card(rt, "PauseCard", ui.pausePanel, {0, 60}, {820, 1080});
     Label(rt, "PauseTitle", pauseCard, {0.5f, 0.5f}, {0, 400}, {760, 180}, "暂停", 130, kGold);
     Button* resume = Pill(rt, "ResumeButton", pauseCard, {0, 170}, {600, 170}, kGreen, "继续", "Icon/Play");
@@ -522,7 +536,7 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     Button* leaderboard = Pill(rt, "LeaderboardButton", go, {0, -455}, {280, 150}, kButton, "排行榜", nullptr, 52);
     Button* restart = Pill(rt, "RestartButton", go, {305, -455}, {280, 150}, kButton, "重新开始", nullptr, 48);
     auto* goAnim = go->AddComponent<Animator>();
-    goAnim->runtimeAnimatorController = PanelSlide({"X2StarsButton", "X2StarsButton/X2Hint"});
+    goAnim->runtimeAnimatorController = PanelSlide({"X2StarsButton", "X2StarsButton/X2Hint"}, drop);
 
     // Doubled stars: an opaque card over a dimmed game-over screen.
     GameObject* doubleCoins = Panel(rt, "Panel_double_coins", canvas, {0.5f, 0.5f}, {}, {1080, 1920}, {0, 0, 0, 0.72f}, false);
@@ -541,7 +555,7 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     GameObject* storeRoot = rt.CreateObject("StorePanelController", canvas);
     storeRoot->AddComponent<RectTransform>()->Stretch();
     auto* store = storeRoot->AddComponent<StorePanelController>();
-    GameObject* starStore = Panel(rt, "StarStore", storeRoot, {0.5f, 0.5f}, {0, -1920}, {940, 1640}, {0.14f, 0.12f, 0.3f, 1}, false);
+    GameObject* starStore = Panel(rt, "StarStore", storeRoot, {0.5f, 0.5f}, {0, -drop}, {940, 1640}, {0.14f, 0.12f, 0.3f, 1}, false);
     Skin(starStore, 56, true);
     Label(rt, "StarStoreTitle", starStore, {0.5f, 0.5f}, {0, 610}, {800, 140}, "星星商店", 92, kGold);
     Icon(rt, "StarStoreGlow", starStore, {0.5f, 0.5f}, {0, 360}, {360, 320}, "Glow", {1, 0.8f, 0.3f, 0.7f});
@@ -556,7 +570,7 @@ Shell BuildShell(Runtime& rt, const ShellSpec& spec) {
     offer->hint = storeHint;
     offer->withVideo = "星星不够！\n看视频，本局星星翻倍";
     offer->withoutVideo = "星星不够！\n在传送带上收集更多星星";
-    const float storeHidden = -1920;
+    const float storeHidden = -drop;
     auto* storeAnim = storeRoot->AddComponent<Animator>();
     storeAnim->runtimeAnimatorController = TriggerMachine(
         "StarStore",

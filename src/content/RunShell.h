@@ -73,7 +73,7 @@ struct Shell {
 Shell BuildShell(Runtime& rt, const ShellSpec& spec);
 
 // Slides a stretched panel in from below ("IsUp") and out again ("IsDown").
-AnimatorControllerPtr PanelSlide(const std::vector<std::string>& shownOnRise = {});
+AnimatorControllerPtr PanelSlide(const std::vector<std::string>& shownOnRise = {}, float drop = 1920);
 AnimatorControllerPtr NoMoneyShake();
 // A burst effect, inactive until shown.
 GameObject* Effect(Runtime& rt, const std::string& name, GameObject* parent, Vector3 at, Color color, int count);

@@ -4,6 +4,15 @@
 #include <cmath>
 
 namespace bs {
+
+float SlideDistance(const Canvas& canvas) {
+    const float reference = canvas.referenceResolution.y;
+    const float scale = canvas.scaleFactor();
+    const float screen = canvas.runtime().ui().screenSize().y;
+    if (!(scale > 0) || !std::isfinite(screen / scale)) return reference;
+    return std::max(reference, screen / scale);
+}
+
 namespace {
 
 // Overshoots a little and settles: a pop.

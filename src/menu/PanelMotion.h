@@ -8,6 +8,10 @@
 
 namespace bs {
 
+// How far a stretched panel slides to rest wholly below the screen: its canvas's height in
+// canvas units (a taller screen has a taller canvas), never less than the reference height.
+float SlideDistance(const Canvas& canvas);
+
 class PanelMotion : public Component {
 public:
     Ref<GameObject> panel;

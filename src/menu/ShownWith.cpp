@@ -4,7 +4,7 @@ namespace bs {
 
 void ShownWith::Follow() {
     if (!target) return;
-    const bool shown = source && source->activeSelf();
+    const bool shown = (source && source->activeSelf()) != inverted;
     if (target->activeSelf() != shown) target->SetActive(shown);
 }
 

@@ -27,7 +27,9 @@ struct AtlasView {
 const char* const kContractNames[] = {"Icon/Star",  "Icon/Heart", "Icon/Pause", "Icon/Play",  "Icon/Sound",
                                       "Icon/SoundOff", "Icon/Music", "Icon/MusicOff", "Icon/Leaderboard",
                                       "Icon/Settings", "Icon/Lock", "Icon/Video", "Icon/Hand", "Icon/Arrow",
-                                      "Icon/Check", "Icon/Close", "Icon/Clock", "Icon/Plus", "Icon/Gift", "Logo",
+                                      "Icon/Check", "Icon/Close", "Icon/Clock", "Icon/Plus", "Icon/Gift", "Icon/Axe",
+                                      "Icon/Hammer", "Icon/Pickaxe", "Icon/Saw", "Icon/Plate", "Icon/Sneaker",
+                                      "Icon/Gun", "Logo",
                                       "EdgeGlow", "Glow"};
 
 TEST(UiShapes, EveryNamedSpriteHasItsOwnPicture) {

@@ -366,5 +366,27 @@ TEST_F(MenuScene, StoresSlideOverTheWholeScreen) {
     EXPECT_FALSE(Shown("StarStore"));
 }
 
+// On a taller screen than the reference the panels below must still rest out of sight
+// and rise over the whole screen, in the same time.
+TEST_F(MenuScene, PanelsRestWhollyBelowEveryScreenAndRiseOverIt) {
+    for (Vector2 screen : {Vector2{1080, 1920}, Vector2{1080, 2400}, Vector2{720, 1280}, Vector2{1440, 2560}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(screen.x)) + "x" + std::to_string(static_cast<int>(screen.y)));
+        rt().ui().SetScreenSize(screen);
+        InitController::isStart = true;
+        LoadScene("MainMenu");
+        StepFrames(2);
+        const Rect resting = ScreenRectOf("Panels");
+        EXPECT_LE(resting.y + resting.height, 0.5f) << "the closed panels peek in at the bottom";
+        EXPECT_NEAR(resting.height, screen.y, 1);
+        ASSERT_TRUE(Press("StartButton"));
+        Advance(0.7f);
+        ExpectCovers(ScreenRectOf("IslandsPanel"), {0, 0, screen.x, screen.y}, "the risen islands panel");
+        ASSERT_TRUE(Press("BackButton"));
+        Advance(0.8f);
+        const Rect fallen = ScreenRectOf("Panels");
+        EXPECT_LE(fallen.y + fallen.height, 0.5f) << "the panels fall short of the bottom";
+    }
+}
+
 }  // namespace
 }  // namespace bs

@@ -1191,13 +1191,13 @@ void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) 
                         }
                         sliced(q, x0, y0, fx1, y1, radius, Tile::Disc, c, false);
                         if (button) {
-                            // A shine band across the upper part, clear of the rounded corners.
-                            const float r = std::min(radius, (y1 - y0) * 0.5f);
-                            const Vector2 a = q.Apply({x0 + r, y1 - (y1 - y0) * 0.5f}), b = q.Apply({fx1 - r, y1 - (y1 - y0) * 0.5f});
-                            const Vector2 cc = q.Apply({fx1 - r, y1 - (y1 - y0) * 0.1f}), d = q.Apply({x0 + r, y1 - (y1 - y0) * 0.1f});
-                            const Color lit{1, 1, 1, 0.2f * c.a}, clear{1, 1, 1, 0};
-                            ui.Triangle(a, b, cc, clear, clear, lit, atlas);
-                            ui.Triangle(a, cc, d, clear, lit, lit, atlas);
+                            // A gloss over the upper half, inset and rounded like the key itself.
+                            const float h = y1 - y0;
+                            const float inset = std::clamp(h * 0.07f, 2 * unit, 8 * unit);
+                            const float r = std::max(0.0f, std::min(radius, h * 0.5f) - inset);
+                            if (fx1 - x0 > 2 * inset)
+                                sliced(q, x0 + inset, y0 + h * 0.5f, fx1 - inset, y1 - inset, r, Tile::Disc,
+                                       Color{1, 1, 1, 0.16f * c.a}, false);
                         }
                     } else {
                         plain(q, x0, y0, fx1, y1, c);

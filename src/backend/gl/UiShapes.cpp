@@ -213,6 +213,85 @@ Ink Draw(Shape s, V p) {
             k.puffy = true;
             break;
         }
+        case Shape::Axe: {
+            // Drawn upright, then leant over: a wooden haft through a steel head.
+            const V q = Rotate(p + V{0.04f, 0.16f}, 0.6f) * 1.2f;
+            const float haft = Box(q, {0.08f, -0.14f}, {0.1f, 0.76f}, 0.08f);
+            // The head drawn a size up about where the haft passes through it.
+            const V h = (q - V{0.12f, 0.6f}) * (1 / 1.22f) + V{0.12f, 0.6f};
+            const float head = (Polygon(h, {{0.2f, 0.8f}, {0.2f, 0.42f}, {-0.16f, 0.48f}, {-0.52f, 0.26f}, {-0.62f, 0.6f},
+                                            {-0.52f, 0.94f}, {-0.16f, 0.72f}}) - 0.03f) * 1.22f;
+            k.body = Union({haft, head}) / 1.2f;
+            k.mid = Cut(haft, head) / 1.2f;
+            k.puffy = true;
+            break;
+        }
+        case Shape::Hammer: {
+            const V q = Rotate(p, 0.5f) * 1.1f;
+            const float haft = Box(q, {0, -0.22f}, {0.09f, 0.68f}, 0.07f);
+            const float head = Box(q, {0.06f, 0.56f}, {0.6f, 0.2f}, 0.06f);
+            const float face = Box(q, {0.64f, 0.56f}, {0.1f, 0.26f}, 0.05f);
+            k.body = Union({haft, head, face}) / 1.1f;
+            k.mid = Cut(haft, Union({head, face})) / 1.1f;
+            k.dark = Box(q, {0.64f, 0.56f}, {0.025f, 0.2f}) / 1.1f;  // the face's bevel
+            k.puffy = true;
+            break;
+        }
+        case Shape::Pickaxe: {
+            const V q = Rotate(p, 0.45f);
+            const float haft = Box(q, {0, -0.18f}, {0.085f, 0.72f}, 0.07f);
+            // A curved head that tapers to points: a ring's arc thinned towards its ends.
+            const V h = Rotate(q - V{0, -0.2f}, -kPiF * 0.5f);
+            const float bend = std::atan2(std::fabs(h.y), h.x) / 0.9f;
+            const float width = 0.13f * std::clamp(1.15f - bend, 0.08f, 1.0f);
+            const float head = Arc(h, {0, 0}, 0.84f, width, 0.9f);
+            k.body = Union({haft, head});
+            k.mid = Cut(haft, head);
+            k.puffy = true;
+            break;
+        }
+        case Shape::Saw: {
+            // A hand saw on its side: the blade, its teeth along the lower edge, an open grip.
+            const V q = Rotate(p, -0.25f);
+            const float blade = Polygon(q, {{-0.86f, -0.28f}, {0.38f, -0.28f}, {0.38f, 0.3f}, {-0.86f, 0.02f}});
+            const float t = q.x / 0.15f - std::floor(q.x / 0.15f);
+            const float toothEdge = -0.28f - 0.13f * (1 - std::fabs(2 * t - 1));
+            const float teeth = std::max({toothEdge - q.y, q.y + 0.2f, std::fabs(q.x + 0.24f) - 0.62f});
+            const float grip = Cut(Box(q, {0.6f, 0.02f}, {0.24f, 0.34f}, 0.14f), Box(q, {0.64f, 0.04f}, {0.09f, 0.16f}, 0.08f));
+            k.body = Union({blade, teeth, grip});
+            k.mid = grip;
+            k.dark = Segment(q, {-0.74f, -0.06f}, {0.26f, 0.08f}, 0.018f);  // a glint along the blade
+            break;
+        }
+        case Shape::Plate:
+            // Seen from above: a rim, a well and a glaze ring.
+            k.body = Circle(p, {0, 0}, 0.86f);
+            k.mid = Circle(p, {0, 0}, 0.56f);
+            k.dark = std::fabs(Circle(p, {0, 0}, 0.7f)) - 0.03f;
+            k.puffy = true;
+            break;
+        case Shape::Sneaker: {
+            const float sole = Box(p, {0.02f, -0.38f}, {0.86f, 0.12f}, 0.1f);
+            const float upper = Polygon(p, {{-0.8f, -0.3f}, {0.84f, -0.3f}, {0.8f, -0.08f}, {0.3f, 0.04f},
+                                            {-0.06f, 0.42f}, {-0.5f, 0.52f}, {-0.78f, 0.36f}}) - 0.06f;
+            const float laces = Union({Segment(p, {-0.14f, 0.3f}, {0.06f, 0.22f}, 0.035f),
+                                       Segment(p, {-0.02f, 0.16f}, {0.2f, 0.08f}, 0.035f),
+                                       Segment(p, {0.1f, 0.02f}, {0.34f, -0.04f}, 0.035f)});
+            k.body = Union({sole, upper});
+            k.mid = sole;
+            k.dark = Union({laces, Segment(p, {-0.72f, 0.44f}, {-0.44f, 0.5f}, 0.03f)});
+            break;
+        }
+        case Shape::Gun: {
+            const float slide = Box(p, {0.1f, 0.3f}, {0.74f, 0.17f}, 0.05f);
+            const float grip = Polygon(p, {{-0.62f, 0.2f}, {-0.2f, 0.2f}, {-0.3f, -0.72f}, {-0.72f, -0.72f}}) - 0.05f;
+            const float guard = std::max(std::fabs(Circle(p, {0.02f, 0.0f}, 0.2f)) - 0.045f, p.y - 0.14f);
+            k.body = Union({slide, grip, guard});
+            k.mid = grip;
+            k.dark = Union({Box(p, {0.1f, 0.38f}, {0.56f, 0.025f}), Segment(p, {0.0f, 0.12f}, {0.06f, -0.06f}, 0.035f)});
+            k.puffy = true;
+            break;
+        }
         case Shape::Logo: {
             // p.x spans -2..2 here: the cell is twice as wide.
             const float band = Box(p, {0, 0.1f}, {1.5f, 0.52f}, 0.14f);
@@ -234,11 +313,13 @@ Ink Draw(Shape s, V p) {
 constexpr Shape kAtlasOrder[] = {Shape::Star,     Shape::Heart, Shape::Pause, Shape::Play,  Shape::Sound,
                                  Shape::SoundOff, Shape::Music, Shape::MusicOff, Shape::Leaderboard,
                                  Shape::Settings, Shape::Lock,  Shape::Video, Shape::Hand,  Shape::Arrow,
-                                 Shape::Check,    Shape::Close, Shape::Clock, Shape::Plus,  Shape::Gift};
+                                 Shape::Check,    Shape::Close, Shape::Clock, Shape::Plus,  Shape::Gift,
+                                 Shape::Axe,      Shape::Hammer, Shape::Pickaxe, Shape::Saw, Shape::Plate,
+                                 Shape::Sneaker,  Shape::Gun};
 constexpr int kColumns = 5;
-constexpr int kRows = 5;
-constexpr int kLogoCell = 20;  // two cells at the start of the last row
-constexpr int kTileCell = 22;  // the tiles, two by two: disc and shadow, glow and edge
+constexpr int kRows = 6;
+constexpr int kLogoCell = 26;  // two cells of the last row
+constexpr int kTileCell = 28;  // the tiles, two by two: disc and shadow, glow and edge
 // Where each tile sits in its cell; the edge, opaque at its border, touches only soft ones.
 constexpr int kTileSpot[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
 
@@ -303,6 +384,13 @@ Shape ShapeFor(std::string_view name) {
         {"Icon/Clock", Shape::Clock},
         {"Icon/Plus", Shape::Plus},
         {"Icon/Gift", Shape::Gift},
+        {"Icon/Axe", Shape::Axe},
+        {"Icon/Hammer", Shape::Hammer},
+        {"Icon/Pickaxe", Shape::Pickaxe},
+        {"Icon/Saw", Shape::Saw},
+        {"Icon/Plate", Shape::Plate},
+        {"Icon/Sneaker", Shape::Sneaker},
+        {"Icon/Gun", Shape::Gun},
         {"Logo", Shape::Logo},
         {"EdgeGlow", Shape::EdgeGlow},
         {"Glow", Shape::Glow},

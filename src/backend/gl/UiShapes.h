@@ -30,6 +30,14 @@ enum class Shape {
     Clock,
     Plus,
     Gift,
+    // The modes' tools, for the island cards.
+    Axe,
+    Hammer,
+    Pickaxe,
+    Saw,
+    Plate,
+    Sneaker,
+    Gun,
     Logo,  // a title ribbon, twice as wide as high
     EdgeGlow,
     Glow,
