@@ -738,12 +738,14 @@ void DrawPicture(Runtime& rt, GameObject* parent, const Design& d, Vector2 area)
     }
     const float s = std::min(area.x / std::max(x1 - x0, 0.01f), area.y / std::max(y1 - y0, 0.01f));
     const Vector2 mid{(x0 + x1) * 0.5f, (y0 + y1) * 0.5f};
-    // Three layers, each over the whole tool: a dark outline, the rounded parts, then a
-    // gloss down each part's lit side, so the pieces read as one solid, shaded tool.
+    // A dark outline under the whole tool, then each part rounded with a gloss down its lit
+    // side, so the pieces read as one solid, shaded tool; a later part hides the glosses of
+    // those it lies over.
     constexpr float kOutline = 5;
     int k = 0;
-    for (int layer = 0; layer < 3; ++layer) {
-        for (const Piece& p : d.picture) {
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Piece& p : d.picture)
+            for (int layer = pass == 0 ? 0 : 1; layer <= pass * 2; ++layer) {
             const Vector2 c{(p.x0 + p.x1) * 0.5f, (p.y0 + p.y1) * 0.5f};
             // Thin parts keep a few units so a blade seen edge-on still shows.
             const float w = std::max((p.x1 - p.x0) * s, 5.0f), h = std::max((p.y1 - p.y0) * s, 5.0f);
@@ -775,7 +777,6 @@ void DrawPicture(Runtime& rt, GameObject* parent, const Design& d, Vector2 area)
             img->cornerRadius = round;
             img->raycastTarget = false;
         }
-    }
 }
 
 // The centred page's picture pulses gently while "IsChange" holds.
