@@ -579,6 +579,9 @@ Design Shoe(int n) {
     for (auto& v : up.vertices) v.z *= taper(v.x, v.y);
     models::SmoothNormals(up);
     d.Add(up, {}, Role::Head);
+    for (size_t i = 0; i + 1 < upper.size(); ++i)
+        d.Rect(upper[i].t, (upper[i].lo + upper[i + 1].lo) * 0.5f, upper[i + 1].t, (upper[i].hi + upper[i + 1].hi) * 0.5f,
+               Role::Head);
     // The toe cap over the front of the upper.
     {
         Mesh cap = Mesh::Sphere(1.0f, 14, 8);
@@ -586,10 +589,11 @@ Design Shoe(int n) {
         for (auto& v : cap.vertices) v = Vector3::Scale(v, r);
         for (auto& nr : cap.normals) nr = Vector3{nr.x / r.x, nr.y / r.y, nr.z / r.z}.Normalized();
         d.Add(cap, {0.2f, t + 0.015f, 0}, Role::Accent);
-        d.Rect(0.1f, t, 0.3f, t + 0.085f, Role::Accent);
+        d.Rect(0.17f, t, 0.3f, t + 0.055f, Role::Accent);
     }
     // The tongue rises out of the throat, leaning back.
     d.Add(Turned(Mesh::Box({0.05f, 0.11f, 0.13f}), {0, 0, 28}), {-0.06f, topAt(-0.06f) + 0.015f, 0}, Role::Head);
+    d.Rect(-0.1f, topAt(-0.06f) - 0.03f, -0.03f, topAt(-0.06f) + 0.06f, Role::Head);
     // Laces across the instep, following its slope.
     for (int i = 0; i < 4; ++i) {
         float x = -0.02f + 0.045f * static_cast<float>(i);
