@@ -108,14 +108,14 @@ GameObject* MakeCan(Runtime& rt) {
 // A squat ribbed sphere; `squash` flattens it. With `stripes`, a second submesh holds the
 // wavy bands of a melon's rind.
 Mesh Round(float radius, float squash, float ribs, bool stripes = false) {
-    Mesh m = Mesh::Sphere(radius, stripes ? 28 : 18, stripes ? 14 : 12);
+    Mesh m = Mesh::Sphere(radius, stripes ? 42 : 18, stripes ? 14 : 12);
     if (stripes) {
         std::vector<uint32_t> plain, band;
         const auto& tris = m.submeshes[0];
         for (size_t i = 0; i + 2 < tris.size(); i += 3) {
             Vector3 c = (m.vertices[tris[i]] + m.vertices[tris[i + 1]] + m.vertices[tris[i + 2]]) * (1.0f / 3.0f);
-            float a = std::atan2(c.z, c.x) + 0.22f * std::sin(c.y / radius * 9.0f);
-            float k = a / (2.0f * kPi) * 9.0f;
+            float a = std::atan2(c.z, c.x) + 0.12f * std::sin(c.y / radius * 8.0f);
+            float k = a / (2.0f * kPi) * 7.0f;
             auto& to = k - std::floor(k) < 0.4f ? band : plain;
             to.insert(to.end(), {tris[i], tris[i + 1], tris[i + 2]});
         }
