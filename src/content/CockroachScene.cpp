@@ -87,14 +87,29 @@ AnimatorControllerPtr Scurry() {
     return machine;
 }
 
+// A jointed leg in the leg's own space, the hip at the origin: the thigh climbs out to the
+// knee, the shin drops to the foot on the belt. `reach` turns it forward (+) or back (-).
+Mesh LegMesh(float side, float length, float reach) {
+    const Vector3 knee{side * length * 0.42f, 0.05f, reach * length * 0.2f};
+    const Vector3 foot{side * length, -0.068f, reach * length * 0.75f};
+    const Vector3 tip = foot + Vector3{side * 0.04f, -0.002f, reach * 0.05f};
+    return models::Wire({{0, 0, 0}, knee, foot, tip}, 0.011f, 4);
+}
+
 void Legs(Runtime& rt, GameObject* live, float halfWidth, float length, const MaterialPtr& m) {
+    // Front legs reach forward, the hind ones (the longest) sweep back.
+    static const float kReach[3] = {-0.9f, 0.1f, 0.8f}, kLength[3] = {0.25f, 0.21f, 0.19f};
     for (int i = 0; i < 3; ++i)
         for (int side = 0; side < 2; ++side) {
             float sx = side == 0 ? -1.0f : 1.0f;
             float z = (static_cast<float>(i) - 1.0f) * length * 0.32f;
             GameObject* leg = Empty(rt, "Leg" + std::to_string(i) + (side == 0 ? "L" : "R"), live,
                                     {sx * halfWidth, 0.07f, z});
-            Painted(rt, "Shin", Mesh::Box({0.2f, 0.025f, 0.025f}), m, leg, {sx * 0.09f, -0.035f, 0}, {0, 0, sx * 30});
+            static std::map<int, MeshPtr> made;
+            MeshPtr& mesh = made[i * 2 + side];
+            if (!mesh) mesh = std::make_shared<const Mesh>(LegMesh(sx, kLength[i], kReach[i]));
+            leg->AddComponent<MeshFilter>()->mesh = mesh;
+            leg->AddComponent<MeshRenderer>()->materials = {m};
         }
 }
 
@@ -104,6 +119,8 @@ struct RunnerKind {
     const char* tag;
     bool fast;
     float minScale, maxScale;
+    Color shell = {};    // a cockroach's wing covers
+    bool stripes = false;  // two dark bars on the shield behind the head
 };
 
 GameObject* RunnerRoot(Runtime& rt, const RunnerKind& kind, GameObject*& live, GameObject*& squashed) {
@@ -146,20 +163,53 @@ void Splat(Runtime& rt, GameObject* squashed, const MaterialPtr& m, float radius
     }
 }
 
+// A cockroach's body in one mesh, facing +z: the ringed abdomen under two glossy wing
+// covers that part at the tail, the shield over the head, the head and its long feelers.
+// Submesh 0 shell, 1 dark parts.
+Mesh CockroachBody(bool stripes) {
+    models::Builder b(2);
+    auto oval = [](Vector3 r, int seg = 12, int rings = 8) { return Ellipsoid(r, seg, rings); };
+    // Abdomen segments, narrowing to the tail.
+    for (int i = 0; i < 4; ++i) {
+        float k = static_cast<float>(i);
+        b.Add(oval({0.14f - 0.022f * k, 0.05f - 0.006f * k, 0.075f}), 1, {0, 0.1f, -0.02f - 0.075f * k});
+    }
+    // Wing covers, each a long oval turned out a little, so their seam opens at the tail.
+    for (float sx : {-1.0f, 1.0f})
+        b.Add(oval({0.09f, 0.035f, 0.23f}, 14, 8), 0, {sx * 0.042f, 0.14f, -0.06f}, {0, sx * 4, 0});
+    // The shield over the head, and the head peeping out beneath it.
+    b.Add(oval({0.125f, 0.04f, 0.085f}), 0, {0, 0.145f, 0.16f});
+    if (stripes)
+        for (float sx : {-1.0f, 1.0f})
+            b.Add(Mesh::Box({0.025f, 0.012f, 0.1f}), 1, {sx * 0.04f, 0.184f, 0.16f});
+    b.Add(oval({0.07f, 0.05f, 0.06f}, 10, 6), 1, {0, 0.11f, 0.25f});
+    for (float sx : {-1.0f, 1.0f}) {
+        b.Add(oval({0.018f, 0.018f, 0.018f}, 6, 4), 1, {sx * 0.05f, 0.13f, 0.27f});
+        // Feelers: long, bending out and back down.
+        b.Add(models::Wire({{sx * 0.03f, 0.13f, 0.29f},
+                            {sx * 0.1f, 0.2f, 0.45f},
+                            {sx * 0.2f, 0.22f, 0.6f},
+                            {sx * 0.32f, 0.17f, 0.7f}},
+                           0.007f, 3),
+              1);
+        // Two short tail feelers.
+        b.Add(models::Wire({{sx * 0.02f, 0.1f, -0.27f}, {sx * 0.06f, 0.09f, -0.36f}}, 0.008f, 3), 1);
+    }
+    return b.Take();
+}
+
 GameObject* MakeCockroach(Runtime& rt, const RunnerKind& kind) {
     GameObject *live = nullptr, *squashed = nullptr;
     GameObject* o = RunnerRoot(rt, kind, live, squashed);
-    const MaterialPtr shell = Paint(kind.fast ? "roachFast" : "roach",
-                                    kind.fast ? Color{0.25f, 0.12f, 0.05f, 1} : Color{0.45f, 0.24f, 0.09f, 1});
+    const MaterialPtr shell = Paint(std::string("roach") + kind.name, kind.shell);
     const MaterialPtr dark = Paint("roachDark", {0.16f, 0.08f, 0.03f, 1});
-    // Facing +z: the head leads.
-    Painted(rt, "Body", Ellipsoid({0.16f, 0.08f, 0.27f}), shell, live, {0, 0.12f, -0.03f});
-    Painted(rt, "Wings", Ellipsoid({0.15f, 0.03f, 0.22f}), dark, live, {0, 0.19f, -0.07f});
-    Painted(rt, "Head", Ellipsoid({0.08f, 0.06f, 0.07f}, 10, 8), dark, live, {0, 0.11f, 0.27f});
-    for (float sx : {-1.0f, 1.0f})
-        Painted(rt, sx < 0 ? "AntennaL" : "AntennaR", Mesh::Box({0.012f, 0.012f, 0.3f}), dark, live,
-                {sx * 0.06f, 0.16f, 0.44f}, {-20, sx * 18, 0});
-    Legs(rt, live, 0.13f, 0.5f, dark);
+    static std::map<bool, MeshPtr> bodies;
+    MeshPtr& body = bodies[kind.stripes];
+    if (!body) body = std::make_shared<const Mesh>(CockroachBody(kind.stripes));
+    GameObject* b = Empty(rt, "Body", live);
+    b->AddComponent<MeshFilter>()->mesh = body;
+    b->AddComponent<MeshRenderer>()->materials = {shell, dark};
+    Legs(rt, live, 0.07f, 0.5f, dark);
     Splat(rt, squashed, Paint("roachSplat", {0.30f, 0.20f, 0.06f, 1}), 0.22f);
     return o;
 }
@@ -188,10 +238,14 @@ GameObject* MakeClockRunner(Runtime& rt, const RunnerKind& kind) {
 // A stamp has nothing to give for a heart and dynamite would be inert under a sole, so
 // those slots hold cockroaches too: a big slow one and a fast one.
 const RunnerKind kClockRunner{"Runners/Clock", "ClockRunner", "Clock", false, 1, 1};
-const RunnerKind kCockroach{"Runners/Cockroach", "Cockroach", "Cockroach", false, 0.85f, 1.1f};
+// Chestnut for the common one, near-black for the big one, pale amber with a striped
+// shield for the fast one: each reads at a glance.
+const RunnerKind kCockroach{"Runners/Cockroach", "Cockroach", "Cockroach", false, 0.85f, 1.1f, {0.52f, 0.26f, 0.09f, 1}};
 const RunnerKind kStarRunner{"Runners/Star", "StarRunner", "Star", false, 1, 1};
-const RunnerKind kBigCockroach{"Runners/BigCockroach", "BigCockroach", "Cockroach", false, 1.2f, 1.35f};
-const RunnerKind kFastCockroach{"Runners/FastCockroach", "FastCockroach", "Cockroach", true, 0.8f, 0.95f};
+const RunnerKind kBigCockroach{"Runners/BigCockroach", "BigCockroach", "Cockroach", false, 1.2f, 1.35f,
+                               {0.2f, 0.11f, 0.07f, 1}};
+const RunnerKind kFastCockroach{"Runners/FastCockroach", "FastCockroach", "Cockroach", true, 0.8f, 0.95f,
+                                {0.78f, 0.5f, 0.2f, 1}, true};
 
 void RegisterRunnerTemplates(Runtime& rt) {
     for (const RunnerKind* k : {&kCockroach, &kBigCockroach, &kFastCockroach})

@@ -30,7 +30,7 @@ MaterialPtr Mat(const std::string& name) {
         {"sofa", {{0.86f, 0.36f, 0.34f, 1}, "fabric"}},     {"rug", {{0.42f, 0.46f, 0.80f, 1}, "fabric"}},
         {"cliff", {{0.74f, 0.62f, 0.50f, 1}, "stone"}},
         // the belt
-        {"belt", {{0.22f, 0.23f, 0.26f, 1}, "belt"}},       {"beltCleat", {{0.14f, 0.14f, 0.16f, 1}, ""}},
+        {"belt", {{0.4f, 0.41f, 0.44f, 1}, "belt"}},        {"beltCleat", {{0.29f, 0.3f, 0.33f, 1}, ""}},
         {"beltFrame", {{0.98f, 0.74f, 0.16f, 1}, "metal"}},
         // metals and stone
         {"steel", {{0.80f, 0.82f, 0.86f, 1}, "metal"}},     {"darkSteel", {{0.34f, 0.36f, 0.42f, 1}, "metal"}},

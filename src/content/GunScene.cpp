@@ -14,6 +14,7 @@
 
 #include "content/ContentKit.h"
 #include "content/MenuTemplates.h"
+#include "content/Models.h"
 #include "content/RunShell.h"
 #include "platform/log.h"
 #include "run/GameManager.h"
@@ -51,6 +52,7 @@ MaterialPtr Paint(const std::string& name) {
         {"pumpkin", {0.98f, 0.52f, 0.12f, 1}},   {"pumpkinPale", {0.96f, 0.78f, 0.35f, 1}},
         {"stalk", {0.30f, 0.45f, 0.15f, 1}},     {"melon", {0.16f, 0.50f, 0.20f, 1}},
         {"melonLight", {0.45f, 0.72f, 0.30f, 1}}, {"flesh", {0.95f, 0.28f, 0.32f, 1}},
+        {"melonDark", {0.07f, 0.28f, 0.10f, 1}},  {"canBand", {0.97f, 0.96f, 0.92f, 1}},
         {"laser", {1.00f, 0.10f, 0.10f, 1}},
     };
     static std::map<std::string, MaterialPtr> made;
@@ -74,8 +76,24 @@ void PaintBroken(DestroyController* dc, const std::string& colour) {
 
 // ---- targets ---------------------------------------------------------------------------
 
+// A drinks can 0.56 tall, r 0.24: rolled metal rims over the ends, the printed label
+// round its waist with a white band across it (submeshes: label, metal, band).
+Mesh CanMesh() {
+    models::Builder b(3);
+    b.Add(models::Lathe({{0, 0.27f}, {0.2f, 0.27f}, {0.21f, 0.283f}, {0.226f, 0.28f}, {0.232f, 0.26f}, {0.24f, 0.23f}},
+                        24),
+          1);
+    b.Add(models::Lathe({{0.24f, 0.23f}, {0.24f, -0.23f}}, 24), 0);
+    b.Add(models::Lathe({{0.24f, -0.23f}, {0.232f, -0.262f}, {0.21f, -0.28f}, {0, -0.28f}}, 24), 1);
+    b.Add(models::Lathe({{0.2425f, 0.07f}, {0.244f, 0.065f}, {0.244f, -0.015f}, {0.2425f, -0.02f}}, 24), 2);
+    return b.Take();
+}
+
 GameObject* MakeCan(Runtime& rt) {
-    GameObject* o = Painted(rt, "Can_1", Mesh::Cylinder(0.24f, 0.56f, 24), "can");
+    static const MeshPtr mesh = std::make_shared<const Mesh>(CanMesh());
+    GameObject* o = Empty(rt, "Can_1");
+    o->AddComponent<MeshFilter>()->mesh = mesh;
+    o->AddComponent<MeshRenderer>()->materials = {Paint("can"), Paint("canLid"), Paint("canBand")};
     o->tag = "Rock";
     GameObject* lid = Painted(rt, "Lid", Mesh::Cylinder(0.22f, 0.02f, 24), "canLid", o, {0, 0.285f, 0});
     auto* c = o->AddComponent<CylinderCollider>();
@@ -87,9 +105,22 @@ GameObject* MakeCan(Runtime& rt) {
     return o;
 }
 
-// A squat ribbed sphere; `squash` flattens it.
-Mesh Round(float radius, float squash, float ribs) {
-    Mesh m = Mesh::Sphere(radius, 18, 12);
+// A squat ribbed sphere; `squash` flattens it. With `stripes`, a second submesh holds the
+// wavy bands of a melon's rind.
+Mesh Round(float radius, float squash, float ribs, bool stripes = false) {
+    Mesh m = Mesh::Sphere(radius, stripes ? 42 : 18, stripes ? 14 : 12);
+    if (stripes) {
+        std::vector<uint32_t> plain, band;
+        const auto& tris = m.submeshes[0];
+        for (size_t i = 0; i + 2 < tris.size(); i += 3) {
+            Vector3 c = (m.vertices[tris[i]] + m.vertices[tris[i + 1]] + m.vertices[tris[i + 2]]) * (1.0f / 3.0f);
+            float a = std::atan2(c.z, c.x) + 0.12f * std::sin(c.y / radius * 8.0f);
+            float k = a / (2.0f * kPi) * 7.0f;
+            auto& to = k - std::floor(k) < 0.4f ? band : plain;
+            to.insert(to.end(), {tris[i], tris[i + 1], tris[i + 2]});
+        }
+        m.submeshes = {plain, band};
+    }
     for (auto& v : m.vertices) {
         v.y *= squash;
         if (ribs > 0) {
@@ -103,8 +134,10 @@ Mesh Round(float radius, float squash, float ribs) {
 }
 
 GameObject* MakeRound(Runtime& rt, const std::string& name, float radius, float squash, float ribs,
-                      const std::string& skin, const std::string& inside, bool stalk) {
-    GameObject* o = Painted(rt, name, Round(radius, squash, ribs), skin);
+                      const std::string& skin, const std::string& inside, bool stalk,
+                      const std::string& stripe = {}) {
+    GameObject* o = Painted(rt, name, Round(radius, squash, ribs, !stripe.empty()), skin);
+    if (!stripe.empty()) o->GetComponent<MeshRenderer>()->materials = {Paint(skin), Paint(stripe)};
     o->tag = "Rock";
     auto* c = o->AddComponent<SphereCollider>();
     c->radius = radius * squash;
@@ -130,10 +163,10 @@ void RegisterTargets(Runtime& rt) {
         return MakeRound(r, "Pumpkin2", 0.3f, 0.85f, 0.06f, "pumpkinPale", "pumpkin", true);
     });
     rt.RegisterTemplate("Items/Level_7/Watermalon", [](Runtime& r) {
-        return MakeRound(r, "Watermalon", 0.38f, 0.95f, 0, "melon", "flesh", false);
+        return MakeRound(r, "Watermalon", 0.38f, 0.95f, 0, "melonLight", "flesh", false, "melon");
     });
     rt.RegisterTemplate("Items/Level_7/Watermalon2", [](Runtime& r) {
-        return MakeRound(r, "Watermalon2", 0.3f, 1.0f, 0, "melonLight", "flesh", false);
+        return MakeRound(r, "Watermalon2", 0.3f, 1.0f, 0, "melon", "flesh", false, "melonDark");
     });
     rt.RegisterTemplate("Items/Level_7/Dynamite", MakeShootableDynamite);
 }

@@ -69,8 +69,18 @@ GameObject* MakeStump(Runtime& rt) {
     return o;
 }
 
+// A sliver split off a log: squared at the foot, torn into ragged points at the top, inside
+// the collider's box.
+Mesh SplinterMesh() {
+    return models::Extrude({{-0.07f, -0.25f}, {0.065f, -0.25f}, {0.07f, -0.05f}, {0.055f, 0.12f}, {0.045f, 0.2f},
+                            {0.03f, 0.25f}, {0.01f, 0.17f}, {-0.01f, 0.23f}, {-0.03f, 0.14f}, {-0.05f, 0.19f},
+                            {-0.065f, 0.06f}},
+                           0.13f, 0.012f);
+}
+
 GameObject* MakeSplinter(Runtime& rt) {
-    GameObject* o = Shape(rt, "Splinter", Mesh::Box({0.14f, 0.5f, 0.16f}), "chip", nullptr, {}, {0, 0, 12});
+    static const MeshPtr mesh = Shared(SplinterMesh());
+    GameObject* o = Model(rt, "Splinter", mesh, {"chip"}, nullptr, {}, {0, 0, 12});
     o->tag = "Splinter";
     auto* c = o->AddComponent<BoxCollider>();
     c->size = {0.14f, 0.5f, 0.16f};

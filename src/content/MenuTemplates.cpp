@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "content/ContentKit.h"
+#include "content/Models.h"
 #include "menu/CurrentStorePanel.h"
 #include "menu/EquippedMark.h"
 #include "menu/ItemsInStoreAnimController.h"
@@ -526,6 +527,7 @@ Design Saw(int n) {
 struct ShoeSpec {
     const char* material;
     const char* sole;
+    const char* accent;  // toe cap, laces, stripe, heel tab
     float heel;   // upper height at the heel
     float soleT;  // sole thickness
     bool bubble;  // a visible air cushion
@@ -533,29 +535,82 @@ struct ShoeSpec {
 };
 
 const ShoeSpec kShoes[] = {
-    {"heart", "china", 0.16f, 0.05f, false, false},   {"chinaBlue", "china", 0.3f, 0.05f, false, false},
-    {"china", "darkSteel", 0.14f, 0.07f, false, false}, {"darkSteel", "wood", 0.42f, 0.06f, false, false},
-    {"violet", "china", 0.17f, 0.09f, true, false},   {"gold", "darkSteel", 0.3f, 0.06f, false, true},
+    {"heart", "china", "china", 0.16f, 0.06f, false, false},
+    {"chinaBlue", "china", "china", 0.3f, 0.06f, false, false},
+    {"china", "darkSteel", "chinaBlue", 0.14f, 0.07f, false, false},
+    {"darkSteel", "wood", "gold", 0.42f, 0.07f, false, false},
+    {"violet", "china", "china", 0.17f, 0.09f, true, false},
+    {"gold", "darkSteel", "darkSteel", 0.3f, 0.07f, false, true},
 };
 
 Design Shoe(int n) {
     const ShoeSpec& s = kShoes[n];
-    Design d{s.material, s.sole, "china"};
+    Design d{s.material, s.sole, s.accent};
     const float t = s.soleT, h = s.heel;
-    // The sole's toe curls up.
-    d.Band({{-0.3f, 0.005f, t}, {0.2f, 0, t}, {0.27f, 0.02f, t + 0.01f}, {0.3f, 0.04f, t + 0.015f}}, 0.24f,
+    // The upper's top line, heel to toe.
+    const std::vector<Sample> upper = {{-0.29f, t, t + h},
+                                       {-0.2f, t, t + h},
+                                       {-0.08f, t, t + h * 0.8f},
+                                       {0.02f, t, t + std::min(h, 0.2f) * 0.6f},
+                                       {0.14f, t, t + 0.1f},
+                                       {0.24f, t, t + 0.075f},
+                                       {0.29f, t + 0.015f, t + 0.05f}};
+    auto topAt = [&](float x) {
+        for (size_t i = 0; i + 1 < upper.size(); ++i)
+            if (x <= upper[i + 1].t) {
+                float k = (x - upper[i].t) / (upper[i + 1].t - upper[i].t);
+                return upper[i].hi + (upper[i + 1].hi - upper[i].hi) * std::clamp(k, 0.0f, 1.0f);
+            }
+        return upper.back().hi;
+    };
+    // Narrower towards the toe and towards the top: a foot, not a brick.
+    auto taper = [&](float x, float y) {
+        float toe = std::clamp((x - 0.1f) / 0.2f, 0.0f, 1.0f);
+        float up = std::clamp((y - t) / std::max(h, 0.1f), 0.0f, 1.0f);
+        return (1.0f - 0.3f * toe * toe) * (1.0f - 0.25f * up);
+    };
+    // The sole: a thick midsole whose toe curls up, on a tread of lugs along both edges.
+    d.Band({{-0.3f, 0.012f, t}, {0.2f, 0.008f, t}, {0.27f, 0.022f, t + 0.01f}, {0.3f, 0.04f, t + 0.015f}}, 0.24f,
            Role::Handle);
-    d.Band({{-0.29f, t, t + h}, {-0.2f, t, t + h}, {-0.08f, t, t + h * 0.8f}, {0.02f, t, t + std::min(h, 0.2f) * 0.6f},
-            {0.14f, t, t + 0.1f}, {0.24f, t, t + 0.075f}, {0.29f, t + 0.015f, t + 0.05f}},
-           0.22f, Role::Head);
-    // Side stripe and laces stand proud of the upper.
-    d.Band({{-0.14f, t + 0.03f, t + 0.06f}, {0.08f, t + 0.07f, t + 0.1f}}, 0.23f, Role::Accent);
-    for (int i = 0; i < 3; ++i) {
-        float x = -0.04f + 0.07f * static_cast<float>(i);
-        float top = i == 0 ? t + std::min(h, 0.2f) * 0.62f : t + 0.11f - 0.01f * static_cast<float>(i);
-        d.Block({x, top, 0}, {0.03f, 0.02f, 0.16f}, Role::Accent);
+    d.Band({{-0.29f, 0, 0.014f}, {0.22f, 0, 0.012f}}, 0.225f, Role::Handle);
+    for (int i = 0; i < 9; ++i)
+        d.Add(Mesh::Box({0.022f, 0.016f, 0.25f}), {-0.26f + 0.055f * static_cast<float>(i), 0.012f, 0}, Role::Handle);
+    Mesh up = BandMesh(upper, 0.22f, false, 0);
+    for (auto& v : up.vertices) v.z *= taper(v.x, v.y);
+    models::SmoothNormals(up);
+    d.Add(up, {}, Role::Head);
+    for (size_t i = 0; i + 1 < upper.size(); ++i)
+        d.Rect(upper[i].t, (upper[i].lo + upper[i + 1].lo) * 0.5f, upper[i + 1].t, (upper[i].hi + upper[i + 1].hi) * 0.5f,
+               Role::Head);
+    // The toe cap over the front of the upper.
+    {
+        Mesh cap = Mesh::Sphere(1.0f, 14, 8);
+        const Vector3 r{0.1f, 0.07f, 0.115f};
+        for (auto& v : cap.vertices) v = Vector3::Scale(v, r);
+        for (auto& nr : cap.normals) nr = Vector3{nr.x / r.x, nr.y / r.y, nr.z / r.z}.Normalized();
+        d.Add(cap, {0.2f, t + 0.015f, 0}, Role::Accent);
+        d.Rect(0.17f, t, 0.3f, t + 0.055f, Role::Accent);
     }
-    if (s.bubble) d.Block({-0.2f, t * 0.5f, 0}, {0.12f, t * 0.6f, 0.25f}, Role::Accent);
+    // The tongue rises out of the throat, leaning back.
+    d.Add(Turned(Mesh::Box({0.05f, 0.11f, 0.13f}), {0, 0, 28}), {-0.06f, topAt(-0.06f) + 0.015f, 0}, Role::Head);
+    d.Rect(-0.1f, topAt(-0.06f) - 0.03f, -0.03f, topAt(-0.06f) + 0.06f, Role::Head);
+    // Laces across the instep, following its slope.
+    for (int i = 0; i < 4; ++i) {
+        float x = -0.02f + 0.045f * static_cast<float>(i);
+        float slope = (topAt(x + 0.01f) - topAt(x - 0.01f)) / 0.02f;
+        float y = topAt(x) + 0.006f;
+        d.Add(Turned(Mesh::Box({0.016f, 0.016f, 0.16f * taper(x, y) + 0.01f}), {0, 0, std::atan(slope) * kRad2Deg}),
+              {x, y, 0}, Role::Accent);
+        d.Rect(x - 0.01f, y - 0.01f, x + 0.01f, y + 0.01f, Role::Accent);
+    }
+    // The heel tab, and a swoosh down each side, standing proud of the upper.
+    d.Block({-0.285f, t + h + 0.012f, 0}, {0.03f, 0.05f, 0.07f}, Role::Accent);
+    d.Band({{-0.22f, t + 0.025f, t + 0.04f},
+            {-0.12f, t + 0.025f, t + 0.065f},
+            {-0.02f, t + 0.04f, t + 0.08f},
+            {0.08f, t + 0.075f, t + 0.09f}},
+           0.226f, Role::Accent);
+    if (s.bubble) d.Block({-0.2f, t * 0.5f, 0}, {0.12f, t * 0.6f, 0.245f}, Role::Accent);
     if (s.wing)
         d.Band({{-0.36f, t + h * 0.5f, t + h + 0.14f}, {-0.3f, t + h * 0.45f, t + h * 0.95f},
                 {-0.24f, t + h * 0.55f, t + h * 0.7f}},

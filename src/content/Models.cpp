@@ -303,6 +303,16 @@ void KeepFacing(Mesh& m, Bounds eyes) {
 
 Bounds CameraRoom() { return Bounds::FromMinMax({-2.5f, 3.0f, 4.0f}, {2.5f, 7.5f, 9.5f}); }
 
+Mesh Wire(const std::vector<Vector3>& path, float radius, int sides) {
+    if (path.size() < 2 || sides < 3) {
+        Log("models::Wire: " + std::to_string(path.size()) + " точек, " + std::to_string(sides) + " граней: пустой меш");
+        Mesh m;
+        m.submeshes.emplace_back();
+        return m;
+    }
+    return Tube(path, radius, sides);
+}
+
 Mesh TiledBox(Vector3 size, float tile) {
     Mesh m = Mesh::Box(size);
     const float t = std::max(tile, 1e-4f);
@@ -757,6 +767,16 @@ Scenery Range() {
     return {b.Take(), {"hay", "fence", "bank", "targetRed"}, "sand"};
 }
 
+// The ground's slab, its texture repeating at the size the real thing has: floor boards a
+// hand wide running along the belt, tiles a forearm across, grass and sand in broad patches.
+Mesh GroundSlab(const std::string& material, Vector3 size) {
+    const bool boards = material == "floor" || material == "planks";
+    Mesh m = TiledBox(size, boards ? 0.8f : material == "tiles" ? 1.4f : 2.0f);
+    if (boards)
+        for (auto& uv : m.uv) std::swap(uv.x, uv.y);
+    return m;
+}
+
 }  // namespace
 
 GameObject* PlaceScenery(Runtime& rt, const std::string& scene, Bounds ground) {
@@ -774,7 +794,7 @@ GameObject* PlaceScenery(Runtime& rt, const std::string& scene, Bounds ground) {
             one.submeshes = {s.mesh.submeshes[i]};
             b.Add(one, static_cast<int>(i));
         }
-        b.Add(TiledBox(ground.size(), 2.0f), static_cast<int>(s.mesh.submeshes.size()), ground.center);
+        b.Add(GroundSlab(s.ground, ground.size()), static_cast<int>(s.mesh.submeshes.size()), ground.center);
         Mesh all = b.Take();
         KeepFacing(all, CameraRoom());
         Made m{std::make_shared<const Mesh>(std::move(all)), {}};

@@ -45,6 +45,8 @@ void KeepFacing(Mesh& m, Bounds eyes);
 Bounds CameraRoom();
 // A box whose uvs run one unit of texture per `tile` world units, for tiling textures.
 Mesh TiledBox(Vector3 size, float tile);
+// A round wire of `radius` along `path`, open at both ends: legs, feelers, handles.
+Mesh Wire(const std::vector<Vector3>& path, float radius, int sides);
 // Smooth value noise in [-1, 1].
 float Noise(Vector3 p, int seed);
 

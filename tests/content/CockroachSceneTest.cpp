@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "Fixture.h"
 #include "platform/physics.h"
+#include "platform/render.h"
 #include "run/GameManager.h"
 #include "services/StoredKeys.h"
 #include "tools/CockroachController.h"
@@ -82,6 +86,47 @@ TEST_F(Runners, RunnersThatMeetGoOnTheirWaysWithinTheSolesReach) {
             EXPECT_NEAR(r->transform().position().z - from, own * kFrames * kFrame, 0.2f) << r->name;
         }
     }
+}
+
+// The scurry moves legs by their paths: every runner carries its six there, each with a foot
+// down on the belt beside its body, and the three kinds of cockroach wear shells of their own.
+TEST_F(Runners, EveryRunnerStandsOnSixLegsTheScurryReaches) {
+    Boot(1);
+    Enter();
+    std::vector<MaterialPtr> shells;
+    for (const char* path : {"Runners/Cockroach", "Runners/BigCockroach", "Runners/FastCockroach", "Runners/Star",
+                             "Runners/Clock"}) {
+        SCOPED_TRACE(path);
+        GameObject* r = rt().Instantiate(path, {0, 1, -4}, Quaternion());
+        ASSERT_TRUE(r);
+        const float bottom = r->GetComponent<CockroachController>()->cockroachColl->bounds().min().y;
+        for (int i = 0; i < 3; ++i)
+            for (const char* side : {"L", "R"}) {
+                Transform* leg = r->transform().Find("Live/Leg" + std::to_string(i) + side);
+                ASSERT_TRUE(leg) << i << side;
+                auto* filter = leg->gameObject().GetComponent<MeshFilter>();
+                ASSERT_TRUE(filter && filter->mesh) << i << side;
+                float low = 1e9f, out = 0;
+                for (Vector3 v : filter->mesh->vertices) {
+                    Vector3 w = leg->TransformPoint(v);
+                    low = std::min(low, w.y);
+                    out = std::max(out, std::fabs(w.x - r->transform().position().x));
+                }
+                EXPECT_NEAR(low, bottom, 0.03f) << i << side << ": the foot is not on the belt";
+                EXPECT_GT(out, 0.15f) << i << side << ": the leg does not reach out of the body";
+            }
+        if (std::string(path).find("Cockroach") != std::string::npos) {
+            Transform* body = r->transform().Find("Live/Body");
+            ASSERT_TRUE(body);
+            shells.push_back(body->gameObject().GetComponent<MeshRenderer>()->materials.at(0));
+        }
+    }
+    ASSERT_EQ(shells.size(), 3u);
+    for (size_t a = 0; a < shells.size(); ++a)
+        for (size_t b = a + 1; b < shells.size(); ++b) {
+            const Color ca = shells[a]->color, cb = shells[b]->color;
+            EXPECT_GT(std::fabs(ca.r - cb.r) + std::fabs(ca.g - cb.g) + std::fabs(ca.b - cb.b), 0.2f) << a << " " << b;
+        }
 }
 
 }  // namespace

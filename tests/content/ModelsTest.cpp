@@ -111,12 +111,13 @@ TEST(Models, BadProfilesAndSlotsAreLoggedAndGiveEmptyOrFallback) {
     TempLog t;
     EXPECT_EQ(models::Lathe({{0, 1}}, 12).triangleCount(), 0u);
     EXPECT_EQ(models::Extrude({{0, 0}, {1, 0}}, 0.1f).triangleCount(), 0u);
+    EXPECT_EQ(models::Wire({{0, 0, 0}}, 0.01f, 4).triangleCount(), 0u);
     models::Builder b(2);
     b.Add(Mesh::Box({1, 1, 1}), 5);
     Mesh m = b.Take();
     EXPECT_EQ(m.submeshes[0].size(), 36u) << "a slot past the end goes into the first";
     EXPECT_TRUE(m.submeshes[1].empty());
-    EXPECT_EQ(t.log.RecentCount("models::"), 3);
+    EXPECT_EQ(t.log.RecentCount("models::"), 4);
 }
 
 TEST(Models, BuilderKeepsWindingOutwardUnderMirroringAndTurning) {
@@ -226,6 +227,46 @@ TEST_F(SceneSetting, TheGroundIsDrawnLastUnderItsCollider) {
         EXPECT_NEAR(slab.max().y, ground->transform().position().y + box->size.y * 0.5f, 1e-4f);
         EXPECT_NEAR(slab.size().x, box->size.x, 1e-4f);
         EXPECT_NEAR(slab.size().z, box->size.z, 1e-4f);
+    }
+}
+
+// A ground's texture repeats at the size of the real thing: one repeat of four floor boards
+// spans under a metre, the boards run along the belt (their v changes across it, not along),
+// and grass or sand repeats every few metres rather than once over the whole field.
+TEST_F(SceneSetting, GroundTexturesRepeatAtTheirRealSize) {
+    struct Case {
+        const char* scene;
+        float maxMetresARepeat;
+        bool boardsAlongTheBelt;
+    };
+    const Case cases[] = {{"Level_2", 1.0f, true}, {"Level_6", 1.0f, true}, {"Level_5", 1.6f, false},
+                          {"Level_1", 2.5f, false}, {"Level_7", 2.5f, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        LoadScene(c.scene);
+        GameObject* scenery = rt().Find("Scenery");
+        ASSERT_TRUE(scenery);
+        const Mesh& m = *scenery->GetComponent<MeshFilter>()->mesh;
+        // The slab's top: the corners with the least and the most x at the same z.
+        const auto& slab = m.submeshes.back();
+        uint32_t lo = slab[0], hi = slab[0];
+        float top = -1e9f;
+        for (uint32_t i : slab) top = std::max(top, m.vertices[i].y);
+        for (uint32_t i : slab) {
+            if (m.vertices[i].y < top - 1e-4f || m.normals[i].y < 0.5f) continue;
+            if (m.vertices[lo].y < top - 1e-4f || m.normals[lo].y < 0.5f) lo = hi = i;
+            if (std::fabs(m.vertices[i].z - m.vertices[lo].z) > 1e-4f) continue;
+            if (m.vertices[i].x < m.vertices[lo].x) lo = i;
+            if (m.vertices[i].x > m.vertices[hi].x) hi = i;
+        }
+        const float across = m.vertices[hi].x - m.vertices[lo].x;
+        ASSERT_GT(across, 5.0f);
+        const Vector2 d = m.uv[hi] - m.uv[lo];
+        const float repeats = std::fabs(d.x) + std::fabs(d.y);
+        EXPECT_LT(across / repeats, c.maxMetresARepeat);
+        if (c.boardsAlongTheBelt) {
+            EXPECT_NEAR(d.x, 0, 1e-4f) << "the boards lie across the belt";
+        }
     }
 }
 
