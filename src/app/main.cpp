@@ -37,8 +37,8 @@ constexpr const char* kUsage =
     "                   the default when there is no display and nothing else to play\n"
     "  --uncapped       no 60 fps cap and no vsync (benchmarks)\n"
     "  --measure-frames N  after the script and autoplay, time N frames drawn by the player\n"
-    "  --trace-items    during the autoplay, print the items on the belt each game second\n"
     "                   and print the medians\n"
+    "  --trace-items    during the autoplay, print the items on the belt each game second\n"
     "Without --headless the game opens a 540 x 960 window (F3 frame rate, F11 fullscreen,\n"
     "F12 screenshot into DATA/screenshots/, Escape back); with no DISPLAY or\n"
     "WAYLAND_DISPLAY, or with SDL_VIDEODRIVER=offscreen, it draws offscreen.\n";
