@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: beltsmash [--headless] [--data-dir DIR] [--seed N] [--scene NAME] [--script FILE|-]\n"
     "                 [--autoplay SECONDS] [--explore SECONDS] [--dump] [--now TIME] [--screen WxH]\n"
-    "                 [--demo] [--uncapped] [--measure-frames N]\n"
+    "                 [--demo] [--uncapped] [--measure-frames N] [--trace-items]\n"
     "  --headless       run without a window, a fixed frame of 1/60 s, as fast as possible\n"
     "  --data-dir DIR   settings and log folder (default $XDG_DATA_HOME/beltsmash or\n"
     "                   ~/.local/share/beltsmash); created if missing\n"
@@ -38,6 +38,7 @@ constexpr const char* kUsage =
     "  --uncapped       no 60 fps cap and no vsync (benchmarks)\n"
     "  --measure-frames N  after the script and autoplay, time N frames drawn by the player\n"
     "                   and print the medians\n"
+    "  --trace-items    during the autoplay, print the items on the belt each game second\n"
     "Without --headless the game opens a 540 x 960 window (F3 frame rate, F11 fullscreen,\n"
     "F12 screenshot into DATA/screenshots/, Escape back); with no DISPLAY or\n"
     "WAYLAND_DISPLAY, or with SDL_VIDEODRIVER=offscreen, it draws offscreen.\n";
@@ -123,6 +124,8 @@ bool Parse(int argc, char** argv, CommandLine& cl) {
             if (!flag(cl.desktop.demo)) return false;
         } else if (name == "--uncapped") {
             if (!flag(cl.desktop.uncapped)) return false;
+        } else if (name == "--trace-items") {
+            if (!flag(cl.desktop.traceItems)) return false;
         } else if (name == "--measure-frames") {
             auto v = value();
             if (!v) return missing();

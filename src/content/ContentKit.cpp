@@ -45,7 +45,7 @@ MaterialPtr Mat(const std::string& name) {
         {"clockCap", {{0.82f, 0.90f, 1.00f, 1}, ""}},       {"dynamite", {{0.90f, 0.18f, 0.12f, 1}, "fabric"}},
         {"fuse", {{0.16f, 0.13f, 0.12f, 1}, ""}},           {"targetRed", {{0.92f, 0.18f, 0.16f, 1}, ""}},
         // shadows and effects: soft discs on the ground
-        {"shadow", {{0.05f, 0.04f, 0.08f, 0.55f}, "softDisc"}}, {"ring", {{0.05f, 0.04f, 0.08f, 0.8f}, ""}},
+        {"shadow", {{0.05f, 0.04f, 0.08f, 0.55f}, "softDisc"}}, {"ring", {{0.05f, 0.04f, 0.08f, 0.6f}, ""}},
         {"fx", {{1.00f, 0.90f, 0.40f, 1}, ""}},
         // the store's accent colours
         {"violet", {{0.60f, 0.38f, 0.90f, 1}, "metal"}},    {"orange", {{1.00f, 0.54f, 0.12f, 1}, ""}},

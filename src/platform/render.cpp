@@ -356,6 +356,32 @@ void ParticleSystem::OnEnable() {
     if (playOnAwake) Play();
 }
 
+namespace {
+const char* ShapeName(ParticleSystem::Shape s) {
+    switch (s) {
+    case ParticleSystem::Shape::Square: return "Square";
+    case ParticleSystem::Shape::Chip: return "Chip";
+    case ParticleSystem::Shape::Spark: return "Spark";
+    case ParticleSystem::Shape::Shard: return "Shard";
+    case ParticleSystem::Shape::Dust: return "Dust";
+    case ParticleSystem::Shape::Star: return "Star";
+    }
+    return "Square";
+}
+
+// "#rrggbbaa", as a colour picker shows it.
+std::string HexColor(Color c) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out = "#";
+    for (float f : {c.r, c.g, c.b, c.a}) {
+        const int b = static_cast<int>(std::lround(std::clamp(f, 0.0f, 1.0f) * 255));
+        out += kDigits[b >> 4];
+        out += kDigits[b & 15];
+    }
+    return out;
+}
+}  // namespace
+
 void ParticleSystem::Fields(FieldVisitor& v) {
     v.Field("duration", duration);
     v.Field("loop", loop);
@@ -363,6 +389,12 @@ void ParticleSystem::Fields(FieldVisitor& v) {
     v.Field("count", count);
     v.Field("speed", speed);
     v.Field("size", size);
+    v.Field("color", HexColor(color));
+    v.Field("shape", ShapeName(shape));
+    v.Field("color2", HexColor(color2));
+    v.Field("gravity", gravity);
+    v.Field("spread", spread);
+    v.Field("sizeEnd", sizeEnd);
     v.Field("isPlaying", isPlaying());
     v.Field("playedTime", playedTime());
 }

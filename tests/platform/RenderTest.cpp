@@ -243,6 +243,36 @@ TEST_F(RenderRuntime, ParticlesPlayForTheirDurationUnlessLooping) {
     }
 }
 
+TEST_F(RenderRuntime, ParticleFieldsListTheLook) {
+    struct Case {
+        ParticleSystem::Shape shape;
+        const char* name;
+    };
+    const std::vector<Case> cases = {
+        {ParticleSystem::Shape::Square, "Square"}, {ParticleSystem::Shape::Chip, "Chip"},
+        {ParticleSystem::Shape::Spark, "Spark"},   {ParticleSystem::Shape::Shard, "Shard"},
+        {ParticleSystem::Shape::Dust, "Dust"},     {ParticleSystem::Shape::Star, "Star"},
+    };
+    auto* fx = rt().CreateObject("Fx")->AddComponent<ParticleSystem>();
+    fx->color = {1, 0.5f, 0, 1};
+    fx->color2 = {0, 0, 1, 0.5f};
+    fx->gravity = 2.5f;
+    fx->spread = 0;
+    fx->sizeEnd = 0.25f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fx->shape = c.shape;
+        FieldLog dump;
+        fx->Fields(dump);
+        EXPECT_EQ(dump.values["shape"], FieldValue(std::string(c.name)));
+        EXPECT_EQ(dump.values["color"], FieldValue(std::string("#ff8000ff")));
+        EXPECT_EQ(dump.values["color2"], FieldValue(std::string("#0000ff80")));
+        EXPECT_EQ(dump.values["gravity"], FieldValue(2.5));
+        EXPECT_EQ(dump.values["spread"], FieldValue(0.0));
+        EXPECT_EQ(dump.values["sizeEnd"], FieldValue(0.25));
+    }
+}
+
 TEST_F(RenderRuntime, ParticlesSetToPlayOnAwakeStartWhenShown) {
     rt().BeginConstruction();
     GameObject* o = rt().CreateObject("Star burst");

@@ -460,9 +460,21 @@ int DesktopApp::Run(std::istream& in) {
             AutoPlayer player(rt);
             if (going && o_.autoplaySeconds) {
                 // Warm-ups before a measurement are not drawn: only the game's state matters.
-                if (d_.measureFrames > 0) drawEveryFrame_ = false;
+                if (d_.measureFrames > 0 || d_.traceItems) drawEveryFrame_ = false;
                 const auto frames = static_cast<int64_t>(std::ceil(*o_.autoplaySeconds * 60 - 1e-3));
-                for (int64_t i = 0; going && i < frames; ++i) going = PlayFrame(&player);
+                int most = 0, sum = 0;
+                for (int64_t i = 0; going && i < frames; ++i) {
+                    going = PlayFrame(&player);
+                    if (!d_.traceItems) continue;
+                    const int n = ItemsOnBelt(rt);
+                    most = std::max(most, n);
+                    sum += n;
+                    if ((i + 1) % 60 == 0) {
+                        out_ << "items: second " << (i + 1) / 60 << " most " << most << " mean " << std::fixed
+                             << std::setprecision(1) << sum / 60.0 << "\n";
+                        most = sum = 0;
+                    }
+                }
                 drawEveryFrame_ = !d_.offscreen;
             }
             if (going && d_.measureFrames > 0) code = Measure(d_.measureFrames, player);

@@ -13,6 +13,7 @@ struct DesktopOptions {
     bool offscreen = false;  // SDL's offscreen video driver; the run ends with its script
     bool uncapped = false;   // no 60 fps cap and no vsync (benchmarks)
     int measureFrames = 0;   // after the script and autoplay: time this many drawn frames
+    bool traceItems = false; // the autoplay prints how full the belt was each game second
     std::string screenshotDir = "screenshots";  // the demo's pictures
 };
 
