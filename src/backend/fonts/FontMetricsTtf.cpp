@@ -10,42 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "backend/fonts/FontFile.h"
 #include "platform/log.h"
 
 namespace bs {
 namespace {
 
-// The renderer's rule: a font that covers Chinese, else whatever fontconfig offers.
-bool FindFont(const char* lang, std::string& path, int& index) {
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return false;
-    if (lang) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return false;
-    bool ok = false;
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-        bool covers = true;
-        if (lang) {
-            FcLangSet* langs = nullptr;
-            covers = FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch && langs &&
-                     FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang)) != FcLangDifferentLang;
-        }
-        if (covers) {
-            int i = 0;
-            if (FcPatternGetInteger(match, FC_INDEX, 0, &i) != FcResultMatch) i = 0;
-            path = reinterpret_cast<const char*>(file);
-            index = i;
-            ok = true;
-        }
-    }
-    FcPatternDestroy(match);
-    return ok;
-}
 
 // Next code point of UTF-8 text; a broken byte counts as one replacement glyph.
 uint32_t NextCodePoint(std::string_view s, size_t& i) {
@@ -81,7 +51,8 @@ public:
             return;
         }
         fcStarted_ = FcInit();
-        if (!fcStarted_ || (!FindFont("zh-cn", path_, index_) && !FindFont(nullptr, path_, index_))) {
+        bool chinese = false;
+        if (!fcStarted_ || !FindGameFont(path_, index_, chinese)) {
             Log("FontMetrics: fontconfig finds no font; texts are estimated");
             return;
         }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "backend/fonts/FontFile.h"
 #include "platform/log.h"
 
 namespace bs {
@@ -18,37 +19,6 @@ namespace {
 constexpr uint64_t kKeepFrames = 90;
 constexpr size_t kMaxFontSizes = 48;
 
-bool FindFont(const char* lang, std::string& path, int& index) {
-    FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return false;
-    if (lang) FcPatternAddString(pattern, FC_LANG, reinterpret_cast<const FcChar8*>(lang));
-    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return false;
-    bool ok = false;
-    FcChar8* file = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) {
-        bool covers = true;
-        if (lang) {
-            // fontconfig always returns its best guess; only take it if it has the glyphs.
-            FcLangSet* langs = nullptr;
-            covers = FcPatternGetLangSet(match, FC_LANG, 0, &langs) == FcResultMatch && langs &&
-                     FcLangSetHasLang(langs, reinterpret_cast<const FcChar8*>(lang)) != FcLangDifferentLang;
-        }
-        if (covers) {
-            int i = 0;
-            if (FcPatternGetInteger(match, FC_INDEX, 0, &i) != FcResultMatch) i = 0;
-            path = reinterpret_cast<const char*>(file);
-            index = i;
-            ok = true;
-        }
-    }
-    FcPatternDestroy(match);
-    return ok;
-}
 
 }  // namespace
 
@@ -67,13 +37,12 @@ bool TextGl::Init() {
         Log("Text: fontconfig does not start; texts are not drawn");
         return false;
     }
-    if (!FindFont("zh-cn", fontPath_, fontIndex_)) {
-        Log("Text: no font with Chinese glyphs; Chinese texts show as boxes");
-        if (!FindFont(nullptr, fontPath_, fontIndex_)) {
-            Log("Text: fontconfig finds no font at all; texts are not drawn");
-            return false;
-        }
+    bool chinese = false;
+    if (!FindGameFont(fontPath_, fontIndex_, chinese)) {
+        Log("Text: fontconfig finds no font at all; texts are not drawn");
+        return false;
     }
+    if (!chinese) Log("Text: no font with Chinese glyphs; Chinese texts show as boxes");
     Log("Text: font " + fontPath_ + " face " + std::to_string(fontIndex_));
     ready_ = true;
     return true;
