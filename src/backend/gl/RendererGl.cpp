@@ -884,11 +884,11 @@ void RendererGl::Impl::CollectSky() {
     const float h = std::clamp(horizonNdc, -1.0f, 1.0f);
     // Past the top of the screen the horizon's colour is all there is; otherwise a band to it.
     const Color top = horizonNdc >= 1 ? skyHorizon : Mix(skyHorizon, skyTop, (1 - h) / std::max(1 - horizonNdc, 1e-3f));
+    // Below the horizon the frame is cleared to its colour: only the band above it is drawn,
+    // and with the horizon past the top of the screen nothing is.
+    if (h >= 1) return;
     scratch.insert(scratch.end(), {v(-1, h, skyHorizon), v(1, h, skyHorizon), v(1, 1, top), v(-1, h, skyHorizon),
                                    v(1, 1, top), v(-1, 1, top)});
-    if (h > -1)
-        scratch.insert(scratch.end(), {v(-1, -1, skyHorizon), v(1, -1, skyHorizon), v(1, h, skyHorizon),
-                                       v(-1, -1, skyHorizon), v(1, h, skyHorizon), v(-1, h, skyHorizon)});
     AddBatch(Mat4{}, Color{1, 1, 1, 1}, 3);
 }
 
@@ -1336,7 +1336,8 @@ void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) 
         glClearColor(0, 0, 0, 1);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    const Color bg = camera ? camera->backgroundColor : Color{0, 0, 0, 1};
+    // The sky's horizon colour: the sky pass then paints only the band above it.
+    const Color bg = camera ? d.skyHorizon : Color{0, 0, 0, 1};
     glEnable(GL_SCISSOR_TEST);
     glScissor(vp.x, vp.y, vp.w, vp.h);
     glViewport(vp.x, vp.y, vp.w, vp.h);
