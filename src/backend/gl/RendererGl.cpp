@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backend/gl/ShaderGl.h"
 #include "backend/gl/TextGl.h"
 #include "backend/gl/UiBatchGl.h"
 #include "backend/gl/UiShapes.h"
@@ -222,49 +223,6 @@ const char* kDepthFragmentShader = R"(#version 330 core
 void main() {}
 )";
 
-GLuint Compile(GLenum kind, const char* source) {
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char info[1024] = {};
-        glGetShaderInfoLog(s, sizeof info, nullptr, info);
-        Log(std::string("Renderer: shader does not compile: ") + info);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
-
-// A linked program, or 0 with a log line.
-GLuint Link(const char* vertex, const char* fragment, const char* what) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, vertex);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment);
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        Log(std::string("Renderer: the ") + what + " shaders do not compile");
-        return 0;
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char info[1024] = {};
-        glGetProgramInfoLog(program, sizeof info, nullptr, info);
-        Log(std::string("Renderer: the ") + what + " shaders do not link: " + info);
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
-}
 
 struct DrawItem {
     GLuint vao;
@@ -1255,9 +1213,9 @@ bool RendererGl::Init() {
         Log(std::string("Renderer: GL ") + version + " is older than 3.3; nothing is drawn");
         return false;
     }
-    d.program = Link(kFlatVertexShader, kFlatFragmentShader, "interface");
-    d.scene = Link(kSceneVertexShader, kSceneFragmentShader, "scene");
-    d.depthProgram = Link(kDepthVertexShader, kDepthFragmentShader, "shadow");
+    d.program = LinkProgram(kFlatVertexShader, kFlatFragmentShader, "interface");
+    d.scene = LinkProgram(kSceneVertexShader, kSceneFragmentShader, "scene");
+    d.depthProgram = LinkProgram(kDepthVertexShader, kDepthFragmentShader, "shadow");
     if (!d.program || !d.scene || !d.depthProgram) {
         d.Release();
         return false;

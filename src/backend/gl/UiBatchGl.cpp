@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "backend/gl/ShaderGl.h"
 #include "platform/log.h"
 
 namespace bs {
@@ -40,51 +41,14 @@ out vec4 fragColor;
 void main() { fragColor = vColor; }
 )";
 
-GLuint Compile(GLenum kind, const char* source) {
-    GLuint s = glCreateShader(kind);
-    glShaderSource(s, 1, &source, nullptr);
-    glCompileShader(s);
-    GLint ok = 0;
-    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        char info[1024] = {};
-        glGetShaderInfoLog(s, sizeof info, nullptr, info);
-        Log(std::string("Renderer: the interface shader does not compile: ") + info);
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
-}
 
 }  // namespace
 
-unsigned Link(const char* fragment) {
-    GLuint vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, fragment);
-    if (!vs || !fs) {
-        if (vs) glDeleteShader(vs);
-        if (fs) glDeleteShader(fs);
-        return 0;
-    }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glBindAttribLocation(p, 0, "aPos");
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(p);
-        return 0;
-    }
-    return p;
-}
 
 bool UiBatchGl::Init() {
     if (ready_) return true;
-    program_ = Link(kFragment);
-    plainProgram_ = Link(kPlainFragment);
+    program_ = LinkProgram(kVertex, kFragment, "interface");
+    plainProgram_ = LinkProgram(kVertex, kPlainFragment, "plain interface");
     if (!program_ || !plainProgram_) {
         Log("Renderer: the interface shaders do not build; the interface is not drawn");
         Release();
