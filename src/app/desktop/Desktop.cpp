@@ -367,14 +367,18 @@ int ItemsOnBelt(Runtime& rt) {
 }
 
 // The player who warmed the belt up keeps playing: a lost run would measure an empty belt.
+// Frames run as in the game loop: swapped, not waited for, so a frame's own work overlaps
+// the rasteriser's drawing of the one before; the rate is frames over the time until the
+// last of them is finished.
 int DesktopApp::Measure(int frames, AutoPlayer& player) {
     Runtime& rt = *h_.runtime;
     drawEveryFrame_ = true;
-    std::vector<double> wall, cpu, processCpu, draw, swap, game, items;
+    std::vector<double> wall, cpu, draw, swap, game, items;
+    const auto begun = Clock::now();
+    const double cpuBegun = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     for (int i = 0; i < frames; ++i) {
         auto t0 = Clock::now();
         double c0 = CpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        double p0 = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
         player.BeforeFrame();
         rt.SetInput(player.input());
         rt.Frame(kDriverFrame);
@@ -384,17 +388,19 @@ int DesktopApp::Measure(int frames, AutoPlayer& player) {
         renderer_->Draw(rt, window_->drawableWidth(), window_->drawableHeight());
         auto t2 = Clock::now();
         window_->Swap();
-        window_->Finish();
         auto t3 = Clock::now();
         cpu.push_back(CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - c0);
-        processCpu.push_back(CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - p0);
         wall.push_back(std::chrono::duration<double>(t3 - t0).count());
         game.push_back(std::chrono::duration<double>(t1 - t0).count());
         draw.push_back(renderer_->lastDrawSeconds());
         swap.push_back(std::chrono::duration<double>(t3 - t2).count());
         if (rt.quitRequested()) break;
     }
-    double frame = Median(wall);
+    window_->Finish();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - begun).count();
+    const double frame = wall.empty() ? 0.0 : elapsed / static_cast<double>(wall.size());
+    const double cpuFrame =
+        wall.empty() ? 0.0 : (CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpuBegun) / static_cast<double>(wall.size());
     // The share is of totals: medians of the parts need not add up to the median frame.
     double total = 0, drawn = 0;
     for (size_t i = 0; i < wall.size(); ++i) {
@@ -405,11 +411,11 @@ int DesktopApp::Measure(int frames, AutoPlayer& player) {
          << rt.activeSceneName() << " at " << window_->drawableWidth() << " x " << window_->drawableHeight()
          << ", medians\n"
          << "measure: fps " << (frame > 0 ? 1.0 / frame : 0.0) << "\n"
-         << "measure: frame " << frame * 1e3 << " ms; CPU " << Median(processCpu) * 1e3
+         << "measure: frame " << frame * 1e3 << " ms (mean); CPU " << cpuFrame * 1e3
          << " ms (all threads, the software renderer's included), main thread " << Median(cpu) * 1e3 << " ms\n"
          << "measure: game " << Median(game) * 1e3 << " ms, draw " << Median(draw) * 1e3
-         << " ms, swap and finish " << Median(swap) * 1e3 << " ms\n"
-         << "measure: drawing (draw, swap and finish) " << (total > 0 ? 100.0 * drawn / total : 0.0) << "% of the frame time\n"
+         << " ms, swap " << Median(swap) * 1e3 << " ms\n"
+         << "measure: drawing (draw and swap) " << (total > 0 ? 100.0 * drawn / total : 0.0) << "% of the frame time\n"
          << std::setprecision(0) << "measure: items on the belt: median " << Median(items) << ", fewest "
          << (items.empty() ? 0.0 : *std::min_element(items.begin(), items.end())) << "\n";
     out_.flush();

@@ -151,8 +151,9 @@ void main() {
 // The scene's one look. Light is worked out per vertex (the software rasteriser pays per
 // pixel): a warm key, a cool sky fill over a warm ground bounce, a rim of sky on the
 // silhouettes. Per pixel only the texture, one shadow lookup and the fog by view depth,
-// which interpolates exactly even over the ground's few big triangles.
-const char* kSceneVertexShader = R"(#version 330 core
+// which interpolates exactly even over the ground's few big triangles. Each of the three is
+// compiled in only where a draw needs it: the rasteriser runs both sides of a branch.
+const char* kSceneVertexShader = R"(
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUv;
@@ -166,11 +167,19 @@ uniform vec3 uToLight;
 uniform vec3 uKey;
 uniform vec3 uSkyLight;
 uniform vec3 uGroundLight;
+#ifdef SHADOWED
 out vec3 vAmbient;
-out vec3 vKey;
+out float vKey;
 out vec3 vShadow;
+#else
+out vec3 vLight;
+#endif
+#ifdef TEXTURED
 out vec2 vUv;
+#endif
+#ifdef FOGGED
 out float vDepth;
+#endif
 void main() {
     vec4 world = uModel * vec4(aPos, 1.0);
     gl_Position = uViewProj * world;
@@ -179,36 +188,61 @@ void main() {
     n = len > 1e-5 ? n / len : vec3(0.0, 1.0, 0.0);
     vec3 toEye = normalize(uEye - world.xyz);
     float rim = 1.0 - max(dot(n, toEye), 0.0);
-    vAmbient = mix(uGroundLight, uSkyLight, n.y * 0.5 + 0.5) + uSkyLight * (0.45 * rim * rim * rim);
+    vec3 ambient = mix(uGroundLight, uSkyLight, n.y * 0.5 + 0.5) + uSkyLight * (0.45 * rim * rim * rim);
     // A little wrap, so the side away from the key does not go flat.
-    vKey = uKey * max((dot(n, uToLight) + 0.15) / 1.15, 0.0);
+    float key = max((dot(n, uToLight) + 0.15) / 1.15, 0.0);
+#ifdef SHADOWED
+    vAmbient = ambient;
+    vKey = key;
     vShadow = (uLightMat * world).xyz;
+#else
+    vLight = ambient + uKey * key;
+#endif
+#ifdef TEXTURED
     vUv = aUv;
+#endif
+#ifdef FOGGED
     vDepth = dot(world.xyz - uEye, uForward);
+#endif
 }
 )";
 
-const char* kSceneFragmentShader = R"(#version 330 core
-in vec3 vAmbient;
-in vec3 vKey;
-in vec3 vShadow;
-in vec2 vUv;
-in float vDepth;
+const char* kSceneFragmentShader = R"(
 uniform vec4 uColor;
-uniform int uTextured;
-uniform int uShadows;
+uniform vec3 uKey;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uFogColor;
 uniform vec2 uFog;
+#ifdef SHADOWED
+in vec3 vAmbient;
+in float vKey;
+in vec3 vShadow;
+#else
+in vec3 vLight;
+#endif
+#ifdef TEXTURED
+in vec2 vUv;
+#endif
+#ifdef FOGGED
+in float vDepth;
+#endif
 out vec4 fragColor;
 void main() {
     vec4 base = uColor;
-    if (uTextured == 1) base *= texture(uTex, vUv);
-    float lit = uShadows == 1 ? texture(uShadowMap, vShadow) : 1.0;
-    vec3 c = base.rgb * (vAmbient + vKey * lit);
+#ifdef TEXTURED
+    base *= texture(uTex, vUv);
+#endif
+#ifdef SHADOWED
+    vec3 c = base.rgb * (vAmbient + uKey * (vKey * texture(uShadowMap, vShadow)));
+#else
+    vec3 c = base.rgb * vLight;
+#endif
+#ifdef FOGGED
     float fog = clamp((vDepth - uFog.x) * uFog.y, 0.0, 1.0);
-    fragColor = vec4(mix(c, uFogColor, fog * fog * (3.0 - 2.0 * fog)), base.a);
+    c = mix(c, uFogColor, fog * fog * (3.0 - 2.0 * fog));
+#endif
+    fragColor = vec4(c, base.a);
 }
 )";
 
@@ -235,13 +269,14 @@ struct DrawItem {
     bool closed;     // back faces are never seen
     bool mirrored;   // an odd number of negative scales
     bool caster;     // drawn into the shadow map
+    int look;        // which scene shader: kTextured | kShadowed | kFogged
     float depth;     // along the view, for sorting
 };
 
 // A run of streamed triangles: every line, particle burst and interface piece of a frame
 // goes into one buffer, uploaded once, so no draw waits on the one before it.
 struct Batch {
-    int layer;  // 0 lines, 1 particles, 2 interface
+    int layer;  // 0 lines, 1 particles, 2 interface, 3 sky
     GLint first;
     GLsizei count;
     Mat4 mvp;
@@ -300,11 +335,14 @@ struct RendererGl::Impl {
     bool ready = false;
     GLuint program = 0;  // the flat one: interface, lines, particles, sky
     GLint uMvp = -1, uColor = -1, uMode = -1, uTex = -1;
-    GLuint scene = 0;
-    struct {
-        GLint viewProj, model, normal, lightMat, eye, forward, toLight, key, skyLight, groundLight, color, textured,
-            shadows, tex, shadowMap, fogColor, fog;
-    } su{};
+    // The scene shader by what a draw needs per pixel.
+    static constexpr int kTextured = 1, kShadowed = 2, kFogged = 4, kLooks = 8;
+    struct ScenePass {
+        GLuint program = 0;
+        GLint viewProj, model, normal, lightMat, eye, forward, toLight, key, skyLight, groundLight, color, tex,
+            shadowMap, fogColor, fog;
+    };
+    std::array<ScenePass, kLooks> scenes{};
     GLuint depthProgram = 0;
     GLint uDepthMvp = -1;
     GLuint shadowFbo = 0, shadowTex = 0;
@@ -392,9 +430,12 @@ void RendererGl::Impl::Release() {
     if (dynVao) glDeleteVertexArrays(1, &dynVao);
     if (dynVbo) glDeleteBuffers(1, &dynVbo);
     if (program) glDeleteProgram(program);
-    if (scene) glDeleteProgram(scene);
+    for (ScenePass& pass : scenes) {
+        if (pass.program) glDeleteProgram(pass.program);
+        pass.program = 0;
+    }
     if (depthProgram) glDeleteProgram(depthProgram);
-    dynVao = dynVbo = program = scene = depthProgram = shadowTex = shadowFbo = whiteTex = 0;
+    dynVao = dynVbo = program = depthProgram = shadowTex = shadowFbo = whiteTex = 0;
     shadowsOn = false;
     text.Release();
     skin.Release();
@@ -412,13 +453,26 @@ static void SetupLayout() {
 }
 
 void RendererGl::Impl::MakeTextures() {
-    std::vector<uint8_t> px;
+    std::vector<uint8_t> px, grey;
     for (std::string_view name : textures::Names()) {
         if (!textures::Make(name, kTextureSize, px)) continue;
         GLuint id = 0;
         glGenTextures(1, &id);
         glBindTexture(GL_TEXTURE_2D, id);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTextureSize, kTextureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        // Brightness alone where the picture is opaque: the sampler fetches one channel, not four.
+        bool opaque = true;
+        for (size_t i = 3; i < px.size(); i += 4) opaque = opaque && px[i] == 255;
+        if (opaque) {
+            grey.resize(px.size() / 4);
+            for (size_t i = 0; i < grey.size(); ++i) grey[i] = px[i * 4];
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, kTextureSize, kTextureSize, 0, GL_RED, GL_UNSIGNED_BYTE, grey.data());
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+            const GLint swizzle[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+        } else {
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTextureSize, kTextureSize, 0, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        }
         glGenerateMipmap(GL_TEXTURE_2D);
         // Nearest between mip levels: a software sampler pays for every blend.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_NEAREST);
@@ -628,15 +682,18 @@ void RendererGl::Impl::DrawShadowMap() {
 
 void RendererGl::Impl::DrawItems(const std::vector<DrawItem>& items) {
     GLuint vao = 0, tex = ~0u;
-    int culled = -1;
+    int culled = -1, look = -1;
     const DrawItem* last = nullptr;
     for (const DrawItem& item : items) {
+        const ScenePass& su = scenes[item.look];
         if (item.vao != vao) {
             glBindVertexArray(item.vao);
             vao = item.vao;
         }
+        const bool newLook = item.look != look;
+        if (newLook) glUseProgram(su.program), look = item.look;
         // Submeshes of one object share its matrices.
-        if (!last || std::memcmp(last->model.m, item.model.m, sizeof item.model.m) != 0) {
+        if (newLook || !last || std::memcmp(last->model.m, item.model.m, sizeof item.model.m) != 0) {
             glUniformMatrix4fv(su.model, 1, GL_FALSE, item.model.m);
             glUniformMatrix3fv(su.normal, 1, GL_FALSE, item.normal);
         }
@@ -644,7 +701,6 @@ void RendererGl::Impl::DrawItems(const std::vector<DrawItem>& items) {
         if (item.texture != tex) {
             tex = item.texture;
             glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTex);
-            glUniform1i(su.textured, tex ? 1 : 0);
         }
         // Half the triangles of a closed shape face away: culling them halves its raster work.
         // Our winding reaches GL clockwise; a mirrored object turns it round.
@@ -770,20 +826,21 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
     for (int i = 0; i < 3; ++i) toTexture.at(i, i) = 0.5f, toTexture.at(i, 3) = 0.5f;
     const Mat4 lightMat = toTexture * lightViewProj;
 
-    glUseProgram(scene);
-    glUniformMatrix4fv(su.viewProj, 1, GL_FALSE, viewProj.m);
-    glUniformMatrix4fv(su.lightMat, 1, GL_FALSE, lightMat.m);
-    glUniform3f(su.eye, eye.x, eye.y, eye.z);
-    glUniform3f(su.forward, camForward.x, camForward.y, camForward.z);
-    glUniform3f(su.toLight, toLight.x, toLight.y, toLight.z);
-    glUniform3f(su.key, key.x, key.y, key.z);
-    glUniform3f(su.skyLight, skyLight.x, skyLight.y, skyLight.z);
-    glUniform3f(su.groundLight, groundLight.x, groundLight.y, groundLight.z);
-    glUniform3f(su.fogColor, skyHorizon.r, skyHorizon.g, skyHorizon.b);
-    glUniform2f(su.fog, kFogStart, 1.0f / (kFogEnd - kFogStart));
-    glUniform1i(su.shadows, shadowsOn ? 1 : 0);
-    glUniform1i(su.tex, 0);
-    glUniform1i(su.shadowMap, 1);
+    for (const ScenePass& su : scenes) {
+        glUseProgram(su.program);
+        glUniformMatrix4fv(su.viewProj, 1, GL_FALSE, viewProj.m);
+        glUniformMatrix4fv(su.lightMat, 1, GL_FALSE, lightMat.m);
+        glUniform3f(su.eye, eye.x, eye.y, eye.z);
+        glUniform3f(su.forward, camForward.x, camForward.y, camForward.z);
+        glUniform3f(su.toLight, toLight.x, toLight.y, toLight.z);
+        glUniform3f(su.key, key.x, key.y, key.z);
+        glUniform3f(su.skyLight, skyLight.x, skyLight.y, skyLight.z);
+        glUniform3f(su.groundLight, groundLight.x, groundLight.y, groundLight.z);
+        glUniform3f(su.fogColor, skyHorizon.r, skyHorizon.g, skyHorizon.b);
+        glUniform2f(su.fog, kFogStart, 1.0f / (kFogEnd - kFogStart));
+        glUniform1i(su.tex, 0);
+        glUniform1i(su.shadowMap, 1);
+    }
 
     for (MeshRenderer* r : rt.FindObjectsOfType<MeshRenderer>()) {
         if (!r->isActiveAndEnabled()) continue;
@@ -806,8 +863,15 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
         // it whole for nothing. Flat things (the slats) throw none worth a draw.
         item.caster = std::max(b.extents.x, b.extents.z) < 4 && b.extents.y > 0.03f &&
                       item.depth - b.extents.Length() < kShadowDistance;
+        // Shadows fall on the belt and what rides it: the wide ground and the setting around it
+        // take none (a lookup on nearly half the screen), and nothing past the shadowed stretch
+        // of the view looks them up. Only what reaches past the fog's start is fogged.
+        const float reach = b.extents.Length();
+        const bool ground = b.extents.x >= 4 && b.extents.z >= 4;
+        const bool receives = shadowsOn && !ground && item.depth - reach < kShadowDistance;
+        const bool fogged = item.depth + reach > kFogStart;
         // The big pieces lie under everything else: drawn last, most of them is already covered.
-        if (std::max(b.extents.x, b.extents.z) >= 4) item.depth += b.extents.Length();
+        if (std::max(b.extents.x, b.extents.z) >= 4) item.depth += reach;
         for (size_t i = 0; i < g->submeshes.size(); ++i) {
             if (g->submeshes[i].second == 0) continue;
             const MaterialPtr& mat = r->materials.empty() ? nullptr : r->materials[std::min(i, r->materials.size() - 1)];
@@ -817,6 +881,7 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
             item.closed = g->closed[i];
             item.first = g->submeshes[i].first;
             item.count = g->submeshes[i].second;
+            item.look = (item.texture ? kTextured : 0) | (receives ? kShadowed : 0) | (fogged ? kFogged : 0);
             (item.color.a < 1 ? blended : opaque).push_back(item);
         }
     }
@@ -1060,10 +1125,12 @@ void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) 
             }
     };
     // A glow along the rect's inner edges, clear in the middle, as shaded mitred bands.
+    // Two bands: a full-screen glow is blended over every pixel it covers, so its clear inside
+    // is left out.
     auto edgeGlow = [&](const Squeeze& q, float x0, float y0, float x1, float y1, float width, Color c) {
-        constexpr float kDepth[] = {0, 0.3f, 0.65f, 1};
-        constexpr float kAlpha[] = {1, 0.34f, 0.05f, 0};
-        for (int k = 0; k < 3; ++k) {
+        constexpr float kDepth[] = {0, 0.4f, 1};
+        constexpr float kAlpha[] = {1, 0.25f, 0};
+        for (int k = 0; k < 2; ++k) {
             const float a = width * kDepth[k], b = width * kDepth[k + 1];
             const Vector2 o[4] = {q.Apply({x0 + a, y0 + a}), q.Apply({x1 - a, y0 + a}), q.Apply({x1 - a, y1 - a}),
                                   q.Apply({x0 + a, y1 - a})};
@@ -1119,7 +1186,7 @@ void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) 
                         continue;
                     }
                     if (shape == Shape::EdgeGlow) {
-                        edgeGlow(q, x0, y0, x1, y1, std::min(x1 - x0, y1 - y0) * 0.24f, c);
+                        edgeGlow(q, x0, y0, x1, y1, std::min(x1 - x0, y1 - y0) * 0.17f, c);
                         continue;
                     }
                     if (uishapes::InAtlas(shape) && !legacySound) {
@@ -1214,9 +1281,26 @@ bool RendererGl::Init() {
         return false;
     }
     d.program = LinkProgram(kFlatVertexShader, kFlatFragmentShader, "interface");
-    d.scene = LinkProgram(kSceneVertexShader, kSceneFragmentShader, "scene");
+    bool scenes = true;
+    for (int look = 0; look < Impl::kLooks; ++look) {
+        std::string head = "#version 330 core\n";
+        if (look & Impl::kTextured) head += "#define TEXTURED\n";
+        if (look & Impl::kShadowed) head += "#define SHADOWED\n";
+        if (look & Impl::kFogged) head += "#define FOGGED\n";
+        const std::string vs = head + kSceneVertexShader, fs = head + kSceneFragmentShader;
+        Impl::ScenePass& pass = d.scenes[look];
+        pass.program = LinkProgram(vs.c_str(), fs.c_str(), "scene");
+        scenes = scenes && pass.program;
+        if (!pass.program) continue;
+        auto at = [&](const char* name) { return glGetUniformLocation(pass.program, name); };
+        pass.viewProj = at("uViewProj"), pass.model = at("uModel"), pass.normal = at("uNormal");
+        pass.lightMat = at("uLightMat"), pass.eye = at("uEye"), pass.forward = at("uForward");
+        pass.toLight = at("uToLight"), pass.key = at("uKey"), pass.skyLight = at("uSkyLight");
+        pass.groundLight = at("uGroundLight"), pass.color = at("uColor"), pass.tex = at("uTex");
+        pass.shadowMap = at("uShadowMap"), pass.fogColor = at("uFogColor"), pass.fog = at("uFog");
+    }
     d.depthProgram = LinkProgram(kDepthVertexShader, kDepthFragmentShader, "shadow");
-    if (!d.program || !d.scene || !d.depthProgram) {
+    if (!d.program || !scenes || !d.depthProgram) {
         d.Release();
         return false;
     }
@@ -1224,11 +1308,6 @@ bool RendererGl::Init() {
     d.uColor = glGetUniformLocation(d.program, "uColor");
     d.uMode = glGetUniformLocation(d.program, "uMode");
     d.uTex = glGetUniformLocation(d.program, "uTex");
-    auto at = [&](const char* name) { return glGetUniformLocation(d.scene, name); };
-    d.su = {at("uViewProj"), at("uModel"),      at("uNormal"),   at("uLightMat"), at("uEye"),
-            at("uForward"),  at("uToLight"),    at("uKey"),      at("uSkyLight"), at("uGroundLight"),
-            at("uColor"),    at("uTextured"),   at("uShadows"),  at("uTex"),      at("uShadowMap"),
-            at("uFogColor"), at("uFog")};
     d.uDepthMvp = glGetUniformLocation(d.depthProgram, "uMvp");
     glGenVertexArrays(1, &d.dynVao);
     glGenBuffers(1, &d.dynVbo);
@@ -1250,6 +1329,8 @@ bool RendererGl::Init() {
     d.ready = true;
     return true;
 }
+
+
 
 RendererGl::Viewport RendererGl::Fit(Vector2 phone, int fbW, int fbH) {
     if (fbW <= 0 || fbH <= 0) return {0, 0, std::max(fbW, 0), std::max(fbH, 0)};
@@ -1308,7 +1389,6 @@ void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) 
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
         glDisable(GL_BLEND);
-        glUseProgram(d.scene);
         glActiveTexture(GL_TEXTURE1);
         glBindTexture(GL_TEXTURE_2D, shadows ? d.shadowTex : 0);
         glActiveTexture(GL_TEXTURE0);
@@ -1325,7 +1405,6 @@ void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) 
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
         d.DrawBatches(0);
         glDepthMask(GL_FALSE);
-        glUseProgram(d.scene);
         d.DrawItems(d.blended);
         glUseProgram(d.program);
         d.DrawBatches(1);
