@@ -804,7 +804,7 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
         item.depth = Vector3::Dot(b.center - eye, camForward);
         // The ground and the long belt pieces only take shadows: in the map they would cover
         // it whole for nothing. Flat things (the slats) throw none worth a draw.
-        item.caster = std::max(b.extents.x, b.extents.z) < 4 && b.extents.y > 0.03f &&
+        item.caster = r->castShadows && std::max(b.extents.x, b.extents.z) < 4 && b.extents.y > 0.03f &&
                       item.depth - b.extents.Length() < kShadowDistance;
         // The big pieces lie under everything else: drawn last, most of them is already covered.
         if (std::max(b.extents.x, b.extents.z) >= 4) item.depth += b.extents.Length();
