@@ -156,13 +156,29 @@ GameObject* RunnerRoot(Runtime& rt, const RunnerKind& kind, GameObject*& live, G
     return o;
 }
 
+// A wet blot in one mesh: a wide middle, lobes splashed out round it and a few drops
+// beyond, all flat on the belt.
 void Splat(Runtime& rt, GameObject* squashed, const MaterialPtr& m, float radius) {
-    Painted(rt, "Splat", Ellipsoid({radius, 0.02f, radius * 1.3f}, 16, 6), m, squashed, {0, 0.02f, 0});
-    for (int i = 0; i < 4; ++i) {
-        float a = 0.8f + 1.6f * static_cast<float>(i);
-        Painted(rt, "Drop" + std::to_string(i), Ellipsoid({0.05f, 0.015f, 0.05f}, 8, 4), m, squashed,
-                {std::cos(a) * radius * 1.4f, 0.015f, std::sin(a) * radius * 1.6f});
+    static std::map<float, MeshPtr> made;
+    MeshPtr& mesh = made[radius];
+    if (!mesh) {
+        models::Builder b(1);
+        b.Add(Ellipsoid({radius, 0.02f, radius * 1.3f}, 16, 4), 0);
+        for (int i = 0; i < 6; ++i) {
+            const float a = 0.4f + 1.05f * static_cast<float>(i), r = radius * (i % 2 == 0 ? 0.95f : 0.75f);
+            b.Add(Ellipsoid({radius * 0.42f, 0.016f, radius * 0.3f}, 10, 3), 0,
+                  {std::cos(a) * r, 0, std::sin(a) * r * 1.25f}, {0, -a * 57.3f, 0});
+        }
+        for (int i = 0; i < 4; ++i) {
+            const float a = 0.8f + 1.6f * static_cast<float>(i);
+            b.Add(Ellipsoid({0.05f, 0.015f, 0.05f}, 8, 3), 0,
+                  {std::cos(a) * radius * 1.5f, -0.005f, std::sin(a) * radius * 1.7f});
+        }
+        mesh = std::make_shared<const Mesh>(b.Take());
     }
+    GameObject* o = Empty(rt, "Splat", squashed, {0, 0.02f, 0});
+    o->AddComponent<MeshFilter>()->mesh = mesh;
+    o->AddComponent<MeshRenderer>()->materials = {m};
 }
 
 // A cockroach's body in one mesh, facing +z, as long as its collider and nearly as wide, so
@@ -215,7 +231,12 @@ GameObject* MakeCockroach(Runtime& rt, const RunnerKind& kind) {
     b->AddComponent<MeshFilter>()->mesh = body;
     b->AddComponent<MeshRenderer>()->materials = {shell, trim};
     Legs(rt, live, 0.1f, 0.55f, trim);
-    Splat(rt, squashed, Paint("roachSplat", {0.42f, 0.28f, 0.08f, 1}), 0.26f);
+    Splat(rt, squashed, Paint("roachSplat", {0.72f, 0.68f, 0.32f, 1}), 0.26f);
+    // And the roach itself, pressed flat into it.
+    GameObject* flat = Empty(rt, "Flat", squashed, {0, 0.02f, 0});
+    flat->transform().localScale = {1.3f, 0.15f, 1.05f};
+    flat->AddComponent<MeshFilter>()->mesh = body;
+    flat->AddComponent<MeshRenderer>()->materials = {shell, trim};
     return o;
 }
 
