@@ -18,6 +18,7 @@
 #include "content/MenuTemplates.h"
 #include "content/Models.h"
 #include "content/RunShell.h"
+#include "content/SneakerRestPose.h"
 #include "platform/log.h"
 #include "run/GameManager.h"
 #include "run/RunFeedback.h"
@@ -284,62 +285,8 @@ void RegisterRunnerTemplates(Runtime& rt) {
 
 // ---- the sneaker -----------------------------------------------------------------------
 
-// Where the player sees the shoe wait: off the belt, smaller and turned, so the whole belt
-// is in view. Drawing only: the sneaker itself (its rest, flight, speed and stamp) is as
-// ever, and its model is drawn on the straight line from this pose to the sneaker's target,
-// as far along it as the sneaker is along its own flight: it sets off, lands and comes
-// back in step with the sneaker, and lies exactly on it at the target.
-struct RestPose {
-    Vector3 at;     // world point the model's origin is drawn at
-    Vector3 euler;  // its turn there
-    float scale = 1;
-    float bob = 0;  // height of its hover while it waits
-};
-
-class SneakerRestPose : public Component {
-public:
-    RestPose pose;
-
-    void Start() override { Apply(); }
-    void Update() override {
-        // Paused, the shoe hangs where it is, as the sneaker does.
-        const GameManager* gm = GameManager::Instance.get();
-        if (gm && (gm->isPaused || gm->isPauseFlag)) return;
-        clock_ += runtime().time.deltaTime;
-        Apply();
-    }
-
-private:
-    float clock_ = 0;
-
-    void Apply() {
-        Transform* mount = transform().parent();
-        if (!mount) return;
-        const auto* move = mount->gameObject().GetComponent<SneakerMoveController>();
-        const Vector3 rest = move ? move->startPosition : mount->position();
-        const Vector3 at = mount->position();
-        float along = 0;  // 0 at rest, 1 at the target
-        if (move) {
-            const Vector3 dest{move->targetPosition.x, SneakerMoveController::kStampHeight, move->targetPosition.z};
-            const float flight = Vector3::Distance(dest, rest);
-            if (flight > 1e-4f) along = Mathf::Clamp01(Vector3::Distance(at, rest) / flight);
-        }
-        const float hover = pose.bob * std::sin(clock_ * 2.6f) * (1 - along);
-        const Vector3 drawn = Vector3::Lerp(pose.at + Vector3{0, hover, 0}, at, along);
-        Transform& t = transform();
-        t.SetPosition(drawn);
-        t.localRotation = Quaternion::Slerp(Quaternion::Euler(pose.euler), Quaternion(), along);
-        const float s = Mathf::Lerp(pose.scale, 1.0f, along);
-        t.localScale = {s, s, s};
-        // Up in its corner the shoe would throw its shadow far off across the floor, where
-        // nothing explains it; it throws one as it comes down over the belt.
-        for (MeshRenderer* r : gameObject().GetComponentsInChildren<MeshRenderer>(true))
-            r->castShadows = along > 0.85f;
-    }
-};
-
-// Up on the left, beside the far end of the belt and below the bar, in view on the narrowest
-// screen; its toe turned in towards the belt.
+// Where the shoe is seen waiting: up on the left, beside the far end of the belt and below
+// the bar, in view on the narrowest screen; its toe turned in towards the belt.
 const RestPose kShownRest{{1.2f, 2.8f, -2.8f}, {0, 35, 8}, 0.7f, 0.04f};
 
 // The sole lifts as the sneaker sets off ("IsKick" set) and stays up for the flight; the
