@@ -8,6 +8,7 @@
 #include "content/CockroachScene.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "content/MenuTemplates.h"
 #include "content/Models.h"
 #include "content/RunShell.h"
+#include "content/SneakerRestPose.h"
 #include "platform/log.h"
 #include "run/GameManager.h"
 #include "run/RunFeedback.h"
@@ -37,8 +39,8 @@ constexpr const char* kSneakerPrefix = "Tools/Level_6/Sneaker_";
 constexpr int kSneakerCount = 6;
 constexpr int kSneakerMode = 5;  // the store's shoes
 constexpr float kRunnerY = kBeltTop + 0.02f;
-// Beside the belt and back from the camera far enough that the whole shoe is in view
-// on the narrowest screen.
+// Where the sneaker rests and every flight starts and ends; the player sees the shoe wait
+// elsewhere (the rest pose below), which changes no flight.
 const Vector3 kSneakerRest{0.05f, 3.5f, 0.8f};
 
 MaterialPtr Paint(const std::string& name, Color c) {
@@ -90,15 +92,15 @@ AnimatorControllerPtr Scurry() {
 // A jointed leg in the leg's own space, the hip at the origin: the thigh climbs out to the
 // knee, the shin drops to the foot on the belt. `reach` turns it forward (+) or back (-).
 Mesh LegMesh(float side, float length, float reach) {
-    const Vector3 knee{side * length * 0.42f, 0.05f, reach * length * 0.2f};
-    const Vector3 foot{side * length, -0.068f, reach * length * 0.75f};
+    const Vector3 knee{side * length * 0.5f, 0.03f, reach * length * 0.35f};
+    const Vector3 foot{side * length * 0.8f, -0.068f, reach * length * 1.0f};
     const Vector3 tip = foot + Vector3{side * 0.04f, -0.002f, reach * 0.05f};
-    return models::Wire({{0, 0, 0}, knee, foot, tip}, 0.011f, 4);
+    return models::Wire({{0, 0, 0}, knee, foot, tip}, 0.019f, 4);
 }
 
 void Legs(Runtime& rt, GameObject* live, float halfWidth, float length, const MaterialPtr& m) {
     // Front legs reach forward, the hind ones (the longest) sweep back.
-    static const float kReach[3] = {-0.9f, 0.1f, 0.8f}, kLength[3] = {0.25f, 0.21f, 0.19f};
+    static const float kReach[3] = {-1.1f, -0.3f, 0.8f}, kLength[3] = {0.26f, 0.2f, 0.17f};
     for (int i = 0; i < 3; ++i)
         for (int side = 0; side < 2; ++side) {
             float sx = side == 0 ? -1.0f : 1.0f;
@@ -120,7 +122,8 @@ struct RunnerKind {
     bool fast;
     float minScale, maxScale;
     Color shell = {};    // a cockroach's wing covers
-    bool stripes = false;  // two dark bars on the shield behind the head
+    Color trim = {};     // its legs, head and shield rim
+    bool stripes = false;  // two bars on the shield behind the head
 };
 
 GameObject* RunnerRoot(Runtime& rt, const RunnerKind& kind, GameObject*& live, GameObject*& squashed) {
@@ -154,46 +157,65 @@ GameObject* RunnerRoot(Runtime& rt, const RunnerKind& kind, GameObject*& live, G
     return o;
 }
 
+// A wet blot in one mesh: a wide middle, lobes splashed out round it and a few drops
+// beyond, all flat on the belt.
 void Splat(Runtime& rt, GameObject* squashed, const MaterialPtr& m, float radius) {
-    Painted(rt, "Splat", Ellipsoid({radius, 0.02f, radius * 1.3f}, 16, 6), m, squashed, {0, 0.02f, 0});
-    for (int i = 0; i < 4; ++i) {
-        float a = 0.8f + 1.6f * static_cast<float>(i);
-        Painted(rt, "Drop" + std::to_string(i), Ellipsoid({0.05f, 0.015f, 0.05f}, 8, 4), m, squashed,
-                {std::cos(a) * radius * 1.4f, 0.015f, std::sin(a) * radius * 1.6f});
+    static std::map<float, MeshPtr> made;
+    MeshPtr& mesh = made[radius];
+    if (!mesh) {
+        models::Builder b(1);
+        b.Add(Ellipsoid({radius, 0.02f, radius * 1.3f}, 16, 4), 0);
+        for (int i = 0; i < 6; ++i) {
+            const float a = 0.4f + 1.05f * static_cast<float>(i), r = radius * (i % 2 == 0 ? 0.95f : 0.75f);
+            b.Add(Ellipsoid({radius * 0.42f, 0.016f, radius * 0.3f}, 10, 3), 0,
+                  {std::cos(a) * r, 0, std::sin(a) * r * 1.25f}, {0, -a * 57.3f, 0});
+        }
+        for (int i = 0; i < 4; ++i) {
+            const float a = 0.8f + 1.6f * static_cast<float>(i);
+            b.Add(Ellipsoid({0.05f, 0.015f, 0.05f}, 8, 3), 0,
+                  {std::cos(a) * radius * 1.5f, -0.005f, std::sin(a) * radius * 1.7f});
+        }
+        mesh = std::make_shared<const Mesh>(b.Take());
     }
+    GameObject* o = Empty(rt, "Splat", squashed, {0, 0.02f, 0});
+    o->AddComponent<MeshFilter>()->mesh = mesh;
+    o->AddComponent<MeshRenderer>()->materials = {m};
 }
 
-// A cockroach's body in one mesh, facing +z: the ringed abdomen under two glossy wing
-// covers that part at the tail, the shield over the head, the head and its long feelers.
-// Submesh 0 shell, 1 dark parts.
+// A cockroach's body in one mesh, facing +z, as long as its collider and nearly as wide, so
+// what the player sees is what the sole meets: the ringed abdomen under the wing covers,
+// the shield over the head with its pale rim, the head and its long feelers. Submesh 0 shell, 1 trim (the rim, the gloss on the covers, head, belly,
+// feelers): light against the dark belt, so the runner's outline reads at a glance.
 Mesh CockroachBody(bool stripes) {
     models::Builder b(2);
     auto oval = [](Vector3 r, int seg = 12, int rings = 8) { return Ellipsoid(r, seg, rings); };
     // Abdomen segments, narrowing to the tail.
     for (int i = 0; i < 4; ++i) {
         float k = static_cast<float>(i);
-        b.Add(oval({0.14f - 0.022f * k, 0.05f - 0.006f * k, 0.075f}), 1, {0, 0.1f, -0.02f - 0.075f * k});
+        b.Add(oval({0.17f - 0.025f * k, 0.055f - 0.006f * k, 0.08f}), 1, {0, 0.1f, -0.02f - 0.08f * k});
     }
-    // Wing covers, each a long oval turned out a little, so their seam opens at the tail.
+    // The wing covers, one long flat oval over the abdomen, and a streak of shine along
+    // each side of its crown.
+    b.Add(oval({0.18f, 0.06f, 0.29f}, 16, 8), 0, {0, 0.15f, -0.06f});
     for (float sx : {-1.0f, 1.0f})
-        b.Add(oval({0.09f, 0.035f, 0.23f}, 14, 8), 0, {sx * 0.042f, 0.14f, -0.06f}, {0, sx * 4, 0});
-    // The shield over the head, and the head peeping out beneath it.
-    b.Add(oval({0.125f, 0.04f, 0.085f}), 0, {0, 0.145f, 0.16f});
+        b.Add(oval({0.028f, 0.012f, 0.15f}, 8, 4), 1, {sx * 0.08f, 0.2f, -0.04f}, {0, sx * 5, 0});
+    // The shield over the head on a wider pale rim, and the head peeping out beneath it.
+    b.Add(oval({0.16f, 0.05f, 0.1f}), 0, {0, 0.165f, 0.19f});
+    b.Add(oval({0.18f, 0.032f, 0.115f}), 1, {0, 0.158f, 0.195f});
     if (stripes)
-        for (float sx : {-1.0f, 1.0f})
-            b.Add(Mesh::Box({0.025f, 0.012f, 0.1f}), 1, {sx * 0.04f, 0.184f, 0.16f});
-    b.Add(oval({0.07f, 0.05f, 0.06f}, 10, 6), 1, {0, 0.11f, 0.25f});
+        for (float sx : {-1.0f, 1.0f}) b.Add(Mesh::Box({0.03f, 0.014f, 0.12f}), 1, {sx * 0.05f, 0.202f, 0.19f});
+    b.Add(oval({0.085f, 0.055f, 0.065f}, 10, 6), 1, {0, 0.12f, 0.285f});
     for (float sx : {-1.0f, 1.0f}) {
-        b.Add(oval({0.018f, 0.018f, 0.018f}, 6, 4), 1, {sx * 0.05f, 0.13f, 0.27f});
+        b.Add(oval({0.022f, 0.022f, 0.022f}, 6, 4), 0, {sx * 0.055f, 0.14f, 0.31f});
         // Feelers: long, bending out and back down.
-        b.Add(models::Wire({{sx * 0.03f, 0.13f, 0.29f},
-                            {sx * 0.1f, 0.2f, 0.45f},
-                            {sx * 0.2f, 0.22f, 0.6f},
-                            {sx * 0.32f, 0.17f, 0.7f}},
-                           0.007f, 3),
+        b.Add(models::Wire({{sx * 0.03f, 0.14f, 0.33f},
+                            {sx * 0.1f, 0.28f, 0.45f},
+                            {sx * 0.22f, 0.4f, 0.58f},
+                            {sx * 0.38f, 0.42f, 0.72f}},
+                           0.015f, 3),
               1);
         // Two short tail feelers.
-        b.Add(models::Wire({{sx * 0.02f, 0.1f, -0.27f}, {sx * 0.06f, 0.09f, -0.36f}}, 0.008f, 3), 1);
+        b.Add(models::Wire({{sx * 0.025f, 0.1f, -0.32f}, {sx * 0.07f, 0.09f, -0.42f}}, 0.011f, 3), 1);
     }
     return b.Take();
 }
@@ -202,15 +224,20 @@ GameObject* MakeCockroach(Runtime& rt, const RunnerKind& kind) {
     GameObject *live = nullptr, *squashed = nullptr;
     GameObject* o = RunnerRoot(rt, kind, live, squashed);
     const MaterialPtr shell = Paint(std::string("roach") + kind.name, kind.shell);
-    const MaterialPtr dark = Paint("roachDark", {0.16f, 0.08f, 0.03f, 1});
+    const MaterialPtr trim = Paint(std::string("roachTrim") + kind.name, kind.trim);
     static std::map<bool, MeshPtr> bodies;
     MeshPtr& body = bodies[kind.stripes];
     if (!body) body = std::make_shared<const Mesh>(CockroachBody(kind.stripes));
     GameObject* b = Empty(rt, "Body", live);
     b->AddComponent<MeshFilter>()->mesh = body;
-    b->AddComponent<MeshRenderer>()->materials = {shell, dark};
-    Legs(rt, live, 0.07f, 0.5f, dark);
-    Splat(rt, squashed, Paint("roachSplat", {0.30f, 0.20f, 0.06f, 1}), 0.22f);
+    b->AddComponent<MeshRenderer>()->materials = {shell, trim};
+    Legs(rt, live, 0.1f, 0.55f, trim);
+    Splat(rt, squashed, Paint("roachSplat", {0.72f, 0.68f, 0.32f, 1}), 0.26f);
+    // And the roach itself, pressed flat into it.
+    GameObject* flat = Empty(rt, "Flat", squashed, {0, 0.02f, 0});
+    flat->transform().localScale = {1.3f, 0.15f, 1.05f};
+    flat->AddComponent<MeshFilter>()->mesh = body;
+    flat->AddComponent<MeshRenderer>()->materials = {shell, trim};
     return o;
 }
 
@@ -218,7 +245,7 @@ GameObject* MakeStarRunner(Runtime& rt, const RunnerKind& kind) {
     GameObject *live = nullptr, *squashed = nullptr;
     GameObject* o = RunnerRoot(rt, kind, live, squashed);
     Shape(rt, "Star", StarMesh(0.24f, 0.11f, 0.1f), "star", live, {0, 0.3f, 0});
-    Legs(rt, live, 0.08f, 0.3f, Paint("roachDark", {0.16f, 0.08f, 0.03f, 1}));
+    Legs(rt, live, 0.08f, 0.3f, Paint("runnerLegs", {0.9f, 0.7f, 0.42f, 1}));
     Splat(rt, squashed, Mat("star"), 0.2f);
     return o;
 }
@@ -229,7 +256,7 @@ GameObject* MakeClockRunner(Runtime& rt, const RunnerKind& kind) {
     Shape(rt, "Dial", Mesh::Cylinder(0.2f, 0.08f, 24), "clock", live, {0, 0.3f, 0}, {90, 0, 0});
     Shape(rt, "Rim", Mesh::Cylinder(0.23f, 0.06f, 24), "clockRim", live, {0, 0.3f, -0.02f}, {90, 0, 0});
     Shape(rt, "Hand", Mesh::Box({0.02f, 0.14f, 0.02f}), "fuse", live, {0, 0.35f, 0.05f});
-    Legs(rt, live, 0.08f, 0.3f, Paint("roachDark", {0.16f, 0.08f, 0.03f, 1}));
+    Legs(rt, live, 0.08f, 0.3f, Paint("runnerLegs", {0.9f, 0.7f, 0.42f, 1}));
     Splat(rt, squashed, Mat("clockRim"), 0.2f);
     return o;
 }
@@ -238,14 +265,16 @@ GameObject* MakeClockRunner(Runtime& rt, const RunnerKind& kind) {
 // A stamp has nothing to give for a heart and dynamite would be inert under a sole, so
 // those slots hold cockroaches too: a big slow one and a fast one.
 const RunnerKind kClockRunner{"Runners/Clock", "ClockRunner", "Clock", false, 1, 1};
-// Chestnut for the common one, near-black for the big one, pale amber with a striped
-// shield for the fast one: each reads at a glance.
-const RunnerKind kCockroach{"Runners/Cockroach", "Cockroach", "Cockroach", false, 0.85f, 1.1f, {0.52f, 0.26f, 0.09f, 1}};
+// Chestnut for the common one, deep red-brown for the big one, pale amber with a striped
+// shield for the fast one: each reads at a glance, and each is trimmed in a light tan that
+// stands out on the dark belt.
+const RunnerKind kCockroach{"Runners/Cockroach", "Cockroach", "Cockroach", false, 0.85f, 1.1f, {0.7f, 0.33f, 0.1f, 1},
+                            {0.93f, 0.72f, 0.42f, 1}};
 const RunnerKind kStarRunner{"Runners/Star", "StarRunner", "Star", false, 1, 1};
 const RunnerKind kBigCockroach{"Runners/BigCockroach", "BigCockroach", "Cockroach", false, 1.2f, 1.35f,
-                               {0.2f, 0.11f, 0.07f, 1}};
+                               {0.36f, 0.12f, 0.06f, 1}, {0.86f, 0.6f, 0.36f, 1}};
 const RunnerKind kFastCockroach{"Runners/FastCockroach", "FastCockroach", "Cockroach", true, 0.8f, 0.95f,
-                                {0.78f, 0.5f, 0.2f, 1}, true};
+                                {0.9f, 0.58f, 0.2f, 1}, {0.98f, 0.86f, 0.6f, 1}, true};
 
 void RegisterRunnerTemplates(Runtime& rt) {
     for (const RunnerKind* k : {&kCockroach, &kBigCockroach, &kFastCockroach})
@@ -255,6 +284,10 @@ void RegisterRunnerTemplates(Runtime& rt) {
 }
 
 // ---- the sneaker -----------------------------------------------------------------------
+
+// Where the shoe is seen waiting: up on the left, beside the far end of the belt and below
+// the bar, in view on the narrowest screen; its toe turned in towards the belt.
+const RestPose kShownRest{{1.2f, 2.8f, -2.8f}, {0, 35, 8}, 0.7f, 0.04f};
 
 // The sole lifts as the sneaker sets off ("IsKick" set) and stays up for the flight; the
 // sneaker's arrival clears "IsKick", and the sole slaps down onto the target, its
@@ -319,6 +352,7 @@ GameObject* MakeSneaker(Runtime& rt, int n, const SneakerRig& rig) {
     root->AddComponent<Animator>()->runtimeAnimatorController = StampMachine();
     auto* tc = root->AddComponent<ToolController>();
     tc->sneakerTapController = rig.tap;
+    root->AddComponent<SneakerRestPose>()->pose = kShownRest;
 
     // Lying along x, toe to -x: the sole spans the stamp line from x - 0.55 to x + 0.8.
     GameObject* pivot = Empty(rt, "Pivot", root);

@@ -72,6 +72,7 @@ public:
 class MeshRenderer : public Component {
 public:
     std::vector<MaterialPtr> materials;
+    bool castShadows = true;  // false: drawn, but throws no shadow
     MaterialPtr material() const { return materials.empty() ? nullptr : materials[0]; }
     void SetMaterial(MaterialPtr m) {
         if (materials.empty()) materials.push_back(std::move(m));

@@ -3,6 +3,7 @@
 // fly after a strike.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -149,8 +150,9 @@ TEST_F(RunScreens, AStrikesMarksFlyToTheirCountersAndAreGone) {
     EXPECT_EQ(marks(), 0);
 }
 
-// The sneaker waits where the player sees all of it, on the narrowest and widest screens.
-TEST_F(RunScreens, TheRestingSneakerIsWhollyInViewOnEveryScreen) {
+// The sneaker waits where the player sees all of it, on the narrowest and widest screens,
+// and hides no part of the belt, from its far end to the near edge of the picture.
+TEST_F(RunScreens, TheRestingSneakerIsWhollyInViewAndOffTheBeltOnEveryScreen) {
     const Vector2 screens[] = {{1080, 1920}, {720, 1280}, {1080, 2400}, {1440, 2560}};
     for (Vector2 screen : screens) {
         SCOPED_TRACE(std::to_string(static_cast<int>(screen.x)) + "x" + std::to_string(static_cast<int>(screen.y)));
@@ -166,6 +168,14 @@ TEST_F(RunScreens, TheRestingSneakerIsWhollyInViewOnEveryScreen) {
         GameObject* sneaker = rt().Find("Sneaker");
         Camera* cam = Camera::main(rt());
         ASSERT_TRUE(sneaker && cam);
+        // The belt as far as its frame runs, to the near edge of the picture, up to a runner's back.
+        GameObject* frame = rt().Find("BeltFrame");
+        ASSERT_TRUE(frame && frame->GetComponent<MeshRenderer>());
+        const float farEnd = frame->GetComponent<MeshRenderer>()->bounds().min().z;
+        std::vector<Vector3> belt;
+        for (float z = farEnd; z <= 3.01f; z += 0.5f)
+            for (float x = -1.1f; x <= 1.11f; x += 0.275f)
+                for (float y : {1.0f, 1.35f}) belt.push_back(cam->WorldToScreenPoint({x, y, z}));
         int parts = 0;
         std::vector<GameObject*> open{sneaker};
         while (!open.empty()) {
@@ -176,6 +186,7 @@ TEST_F(RunScreens, TheRestingSneakerIsWhollyInViewOnEveryScreen) {
             if (!r || !r->enabled()) continue;
             ++parts;
             const Bounds b = r->bounds();
+            Vector2 lo{1e9f, 1e9f}, hi{-1e9f, -1e9f};
             for (int i = 0; i < 8; ++i) {
                 const Vector3 corner{i & 1 ? b.max().x : b.min().x, i & 2 ? b.max().y : b.min().y,
                                      i & 4 ? b.max().z : b.min().z};
@@ -184,7 +195,12 @@ TEST_F(RunScreens, TheRestingSneakerIsWhollyInViewOnEveryScreen) {
                 EXPECT_LE(p.x, screen.x) << o->name;
                 EXPECT_GE(p.y, 0) << o->name;
                 EXPECT_LE(p.y, screen.y) << o->name;
+                lo = {std::min(lo.x, p.x), std::min(lo.y, p.y)};
+                hi = {std::max(hi.x, p.x), std::max(hi.y, p.y)};
             }
+            int hidden = 0;
+            for (const Vector3& p : belt) hidden += p.x >= lo.x && p.x <= hi.x && p.y >= lo.y && p.y <= hi.y;
+            EXPECT_EQ(hidden, 0) << o->name << " covers that many points of the belt";
         }
         EXPECT_GE(parts, 1) << "the shoe's model is there";
     }

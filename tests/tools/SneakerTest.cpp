@@ -180,6 +180,62 @@ TEST_F(Sneaker, NothingIsSquashedBeforeTheShoeLands) {
     }
 }
 
+// The shoe is drawn waiting away from the sneaker, off the belt; wherever it is sent, it is
+// drawn coming down exactly on the line the stamp checks, throwing its shadow there, and it
+// waits where it did once the sneaker is back.
+TEST_F(Sneaker, TheShoeIsDrawnOnTheLineItStamps) {
+    struct Drawn {
+        Bounds box;
+        bool shadow = true;
+    };
+    auto drawn = [this] {
+        Drawn d;
+        bool first = true;
+        for (MeshRenderer* r : move->gameObject().GetComponentsInChildren<MeshRenderer>()) {
+            const Bounds b = r->bounds();
+            if (first) d.box = b;
+            d.box.Encapsulate(b.min());
+            d.box.Encapsulate(b.max());
+            first = false;
+            d.shadow = d.shadow && r->castShadows;
+        }
+        EXPECT_FALSE(first) << "the shoe's model is there";
+        return d;
+    };
+    for (Vector3 at : {Vector3{0.2f, 1.02f, 1.0f}, Vector3{0.6f, 1.02f, 2.2f}, Vector3{-0.5f, 1.02f, -1.5f},
+                       Vector3{0.5f, 1.02f, -4.5f}}) {
+        SCOPED_TRACE(at.x);
+        SCOPED_TRACE(at.z);
+        Boot();
+        Enter();
+        gm->conveyorSpeed = 0;
+        GameObject* runner = Runner("Runners/Cockroach", at);
+        StepFrames(5);
+        const Drawn waiting = drawn();
+        EXPECT_GT(Vector3::Distance(waiting.box.center, move->transform().position()), 1.0f);
+        EXPECT_FALSE(waiting.shadow) << "no shadow thrown far off across the floor";
+        TapAt(Top(runner));
+        bool squashed = false;
+        for (int frame = 0; frame < 90 && !squashed; ++frame) {
+            StepFrames(1);
+            squashed = Squashed(runner);
+        }
+        ASSERT_TRUE(squashed);
+        const Drawn down = drawn();
+        const Vector3 t = move->targetPosition;
+        EXPECT_NEAR(down.box.min().x, t.x - 0.55f, 0.05f) << "the toe ends where the stamp line does";
+        EXPECT_NEAR(down.box.max().x, t.x + 0.8f, 0.05f) << "the heel is where the line starts";
+        EXPECT_NEAR(down.box.center.z, t.z, 0.05f);
+        EXPECT_NEAR(down.box.min().y, 1.02f, 0.05f) << "the sole is on the runner's back";
+        EXPECT_TRUE(down.shadow);
+        Advance(1.5f);
+        ASSERT_FALSE(move->isMoved || move->isResetPos);
+        const Drawn back = drawn();
+        EXPECT_NEAR(Vector3::Distance(back.box.center, waiting.box.center), 0, 0.1f);
+        EXPECT_FALSE(back.shadow);
+    }
+}
+
 TEST_F(Sneaker, OneStampCrushesBothCockroachesUnderTheSole) {
     Enter();
     gm->conveyorSpeed = 0;

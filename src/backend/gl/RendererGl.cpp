@@ -861,7 +861,7 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
         item.depth = Vector3::Dot(b.center - eye, camForward);
         // The ground and the long belt pieces only take shadows: in the map they would cover
         // it whole for nothing. Flat things (the slats) throw none worth a draw.
-        item.caster = std::max(b.extents.x, b.extents.z) < 4 && b.extents.y > 0.03f &&
+        item.caster = r->castShadows && std::max(b.extents.x, b.extents.z) < 4 && b.extents.y > 0.03f &&
                       item.depth - b.extents.Length() < kShadowDistance;
         // Shadows fall on the belt and what rides it: the wide ground and the setting around it
         // take none (a lookup on nearly half the screen), and nothing past the shadowed stretch
