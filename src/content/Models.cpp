@@ -690,7 +690,8 @@ Scenery Sawmill() {
     b.Add(Mesh::Box({11, 0.2f, 4}), 2, {0, 4.3f, -20}, {-12, 0, 0});
     for (float x : {-4.8f, 4.8f}) b.Add(Mesh::Box({0.3f, 4, 0.3f}), 0, {x, 2, -18.5f});
     Trees(b, r, 0, 3, 8, 6.0f, 8.0f, -18, -2);
-    return {b.Take(), {"bark", "woodCap", "planks", "leaves"}, "ground"};
+    // The bench and its logs stand on the grass.
+    return {b.Take(), {"bark", "woodCap", "planks", "leaves"}, "ground", true};
 }
 
 Scenery Kitchen() {
@@ -783,6 +784,7 @@ GameObject* PlaceScenery(Runtime& rt, const std::string& scene, Bounds ground) {
     struct Made {
         MeshPtr mesh;
         std::vector<MaterialPtr> materials;
+        bool shadows;
     };
     static std::map<std::string, Made> made;
     auto it = made.find(scene);
@@ -797,14 +799,16 @@ GameObject* PlaceScenery(Runtime& rt, const std::string& scene, Bounds ground) {
         b.Add(GroundSlab(s.ground, ground.size()), static_cast<int>(s.mesh.submeshes.size()), ground.center);
         Mesh all = b.Take();
         KeepFacing(all, CameraRoom());
-        Made m{std::make_shared<const Mesh>(std::move(all)), {}};
+        Made m{std::make_shared<const Mesh>(std::move(all)), {}, s.groundShadows};
         for (auto& name : s.materials) m.materials.push_back(kit::Mat(name));
         m.materials.push_back(kit::Mat(s.ground));
         it = made.emplace(scene, std::move(m)).first;
     }
     GameObject* o = rt.CreateObject("Scenery");
     o->AddComponent<MeshFilter>()->mesh = it->second.mesh;
-    o->AddComponent<MeshRenderer>()->materials = it->second.materials;
+    auto* renderer = o->AddComponent<MeshRenderer>();
+    renderer->materials = it->second.materials;
+    renderer->receiveShadows = it->second.shadows;
     return o;
 }
 

@@ -84,6 +84,9 @@ struct Scenery {
     Mesh mesh;
     std::vector<std::string> materials;
     std::string ground;  // the ground's palette entry
+    // Where everything rides the belt the ground beside it shows no shadows: a lookup on
+    // nearly half the screen for a glimpse of the tool's. Where things stand on it, it does.
+    bool groundShadows = false;
 };
 Scenery SceneryOf(const std::string& scene);
 // Puts the scene's scenery in place as one object, "Scenery" (made once a scene, then

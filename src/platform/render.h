@@ -72,7 +72,8 @@ public:
 class MeshRenderer : public Component {
 public:
     std::vector<MaterialPtr> materials;
-    bool castShadows = true;  // false: drawn, but throws no shadow
+    bool castShadows = true;     // false: drawn, but throws no shadow
+    bool receiveShadows = true;  // false: no shadow falls on it (and none is looked up)
     MaterialPtr material() const { return materials.empty() ? nullptr : materials[0]; }
     void SetMaterial(MaterialPtr m) {
         if (materials.empty()) materials.push_back(std::move(m));

@@ -863,12 +863,10 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
         // it whole for nothing. Flat things (the slats) throw none worth a draw.
         item.caster = r->castShadows && std::max(b.extents.x, b.extents.z) < 4 && b.extents.y > 0.03f &&
                       item.depth - b.extents.Length() < kShadowDistance;
-        // Shadows fall on the belt and what rides it: the wide ground and the setting around it
-        // take none (a lookup on nearly half the screen), and nothing past the shadowed stretch
-        // of the view looks them up. Only what reaches past the fog's start is fogged.
+        // Nothing past the shadowed stretch of the view looks the shadows up, and only what
+        // reaches past the fog's start is fogged.
         const float reach = b.extents.Length();
-        const bool ground = b.extents.x >= 4 && b.extents.z >= 4;
-        const bool receives = shadowsOn && !ground && item.depth - reach < kShadowDistance;
+        const bool receives = shadowsOn && r->receiveShadows && item.depth - reach < kShadowDistance;
         const bool fogged = item.depth + reach > kFogStart;
         // The big pieces lie under everything else: drawn last, most of them is already covered.
         if (std::max(b.extents.x, b.extents.z) >= 4) item.depth += reach;
