@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <string>
 
 #include "backend/gl/ShaderGl.h"
@@ -90,6 +91,14 @@ void UiBatchGl::Release() {
 void UiBatchGl::Begin() {
     vertices_.clear();
     runs_.clear();
+    pieces_.clear();
+}
+
+void UiBatchGl::Append(unsigned texture, int first, int count) {
+    if (!runs_.empty() && runs_.back().texture == texture && runs_.back().first + runs_.back().count == first)
+        runs_.back().count += count;
+    else
+        runs_.push_back({texture, first, count});
 }
 
 void UiBatchGl::Quad(const Vector2 c[4], float u0, float v0, float u1, float v1, Color k, unsigned texture) {
@@ -99,10 +108,10 @@ void UiBatchGl::Quad(const Vector2 c[4], float u0, float v0, float u1, float v1,
     auto at = [&](int i, float u, float v) { return Vertex{c[i].x, c[i].y, u, v, k.r, k.g, k.b, k.a}; };
     vertices_.insert(vertices_.end(),
                      {at(0, u0, v0), at(1, u1, v0), at(2, u1, v1), at(0, u0, v0), at(2, u1, v1), at(3, u0, v1)});
-    if (!runs_.empty() && runs_.back().texture == tex && runs_.back().first + runs_.back().count == first)
-        runs_.back().count += 6;
-    else
-        runs_.push_back({tex, first, 6});
+    // Only an upright plain quad of full colour hides what lies under it.
+    const bool upright = c[0].y == c[1].y && c[1].x == c[2].x && c[2].y == c[3].y && c[3].x == c[0].x;
+    pieces_.push_back({first, 6, tex, tex == 0 && k.a >= 1 && upright});
+    Append(tex, first, 6);
 }
 
 void UiBatchGl::Triangle(Vector2 a, Vector2 b, Vector2 c, Color ka, Color kb, Color kc, unsigned texture) {
@@ -112,10 +121,43 @@ void UiBatchGl::Triangle(Vector2 a, Vector2 b, Vector2 c, Color ka, Color kb, Co
     const auto first = static_cast<int>(vertices_.size());
     auto at = [](Vector2 p, Color k) { return Vertex{p.x, p.y, -1, -1, k.r, k.g, k.b, k.a}; };
     vertices_.insert(vertices_.end(), {at(a, ka), at(b, kb), at(c, kc)});
-    if (!runs_.empty() && runs_.back().texture == tex && runs_.back().first + runs_.back().count == first)
-        runs_.back().count += 3;
-    else
-        runs_.push_back({tex, first, 3});
+    pieces_.push_back({first, 3, tex, false});
+    Append(tex, first, 3);
+}
+
+uicull::Box UiBatchGl::Cull(Vector2 phone) {
+    uicull::Cover cover(phone);
+    if (!(phone.x > 0 && phone.y > 0)) return cover.open();
+    // From the last drawn back: what is drawn later covers what came before.
+    size_t dropped = 0;
+    for (size_t i = pieces_.size(); i-- > 0;) {
+        Piece& p = pieces_[i];
+        uicull::Box box{vertices_[static_cast<size_t>(p.first)].x, vertices_[static_cast<size_t>(p.first)].y,
+                        vertices_[static_cast<size_t>(p.first)].x, vertices_[static_cast<size_t>(p.first)].y};
+        for (int k = 1; k < p.count; ++k) {
+            const Vertex& v = vertices_[static_cast<size_t>(p.first + k)];
+            box = {std::min(box.x0, v.x), std::min(box.y0, v.y), std::max(box.x1, v.x), std::max(box.y1, v.y)};
+        }
+        if (cover.Hides(box)) {
+            p.count = 0;
+            ++dropped;
+        } else if (p.opaque) {
+            cover.Add(box);
+        }
+    }
+    if (dropped == 0) return cover.open();
+    kept_.clear();
+    runs_.clear();
+    for (Piece& p : pieces_) {
+        if (p.count == 0) continue;
+        const auto first = static_cast<int>(kept_.size());
+        kept_.insert(kept_.end(), vertices_.begin() + p.first, vertices_.begin() + p.first + p.count);
+        p.first = first;
+        Append(p.texture, first, p.count);
+    }
+    std::swap(vertices_, kept_);
+    std::erase_if(pieces_, [](const Piece& p) { return p.count == 0; });
+    return cover.open();
 }
 
 void UiBatchGl::Draw(Vector2 phone) {
