@@ -37,6 +37,7 @@ private:
     };
     struct Run {
         unsigned texture;
+        bool blend;
         int first, count;
     };
     struct Piece {
@@ -44,7 +45,7 @@ private:
         unsigned texture;
         bool opaque;
     };
-    void Append(unsigned texture, int first, int count);
+    void Append(unsigned texture, bool opaque, int first, int count);
 
     bool ready_ = false;
     unsigned program_ = 0, plainProgram_ = 0, vao_ = 0, vbo_ = 0;
