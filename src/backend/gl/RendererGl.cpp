@@ -1333,8 +1333,10 @@ void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (camera) {
-        const int sx0 = static_cast<int>(std::floor(open.x0 * pixelScale)), sy0 = static_cast<int>(std::floor(open.y0 * pixelScale));
-        const int sx1 = static_cast<int>(std::ceil(open.x1 * pixelScale)), sy1 = static_cast<int>(std::ceil(open.y1 * pixelScale));
+        // Whole framebuffer pixels round the open part, never less than it.
+        const float ky = static_cast<float>(vp.h) / phone.y;
+        const int sx0 = static_cast<int>(std::floor(open.x0 * pixelScale)), sy0 = static_cast<int>(std::floor(open.y0 * ky));
+        const int sx1 = static_cast<int>(std::ceil(open.x1 * pixelScale)), sy1 = static_cast<int>(std::ceil(open.y1 * ky));
         glScissor(vp.x + sx0, vp.y + sy0, sx1 - sx0, sy1 - sy0);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
