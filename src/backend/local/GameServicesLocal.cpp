@@ -331,7 +331,7 @@ void EmptyBoard(Runtime& rt, GameObject* card, bool signedIn, const std::string&
         Picture(rt, "LeaderboardSpark_3", card, {226, kMid - 140}, {36, 36}, "Icon/Star", {1, 0.8f, 0.26f, 0.5f});
     }
     Line(rt, "LeaderboardRow_0", card, kMid - 250, message, 64);
-    if (signedIn) Line(rt, "LeaderboardHint", card, kMid - 340, "打破纪录，成绩就会出现在这里", 42, kMuted);
+    if (signedIn) Line(rt, "LeaderboardHint", card, kMid - 340, "玩一局，最高分就会出现在这里", 42, kMuted);
 }
 
 }  // namespace
