@@ -137,8 +137,8 @@ uicull::Box UiBatchGl::Cull(Vector2 phone) {
     size_t dropped = 0;
     for (size_t i = pieces_.size(); i-- > 0;) {
         Piece& p = pieces_[i];
-        uicull::Box box{vertices_[static_cast<size_t>(p.first)].x, vertices_[static_cast<size_t>(p.first)].y,
-                        vertices_[static_cast<size_t>(p.first)].x, vertices_[static_cast<size_t>(p.first)].y};
+        const Vertex& v0 = vertices_[static_cast<size_t>(p.first)];
+        uicull::Box box{v0.x, v0.y, v0.x, v0.y};
         for (int k = 1; k < p.count; ++k) {
             const Vertex& v = vertices_[static_cast<size_t>(p.first + k)];
             box = {std::min(box.x0, v.x), std::min(box.y0, v.y), std::max(box.x1, v.x), std::max(box.y1, v.y)};

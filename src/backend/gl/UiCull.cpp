@@ -11,7 +11,7 @@ constexpr size_t kMaxRects = 48;
 constexpr float kMinShare = 0.01f;  // of the screen's area
 
 // No glyph of the game's fonts is wider than an em and a fifth, nor a line taller than
-// 1.6 em; a pixel more for the snap to whole framebuffer pixels.
+// 1.6 em; two pixels more all round for the snap to whole framebuffer pixels.
 constexpr float kGlyphWidth = 1.2f;
 constexpr float kLineHeight = 1.6f;
 constexpr float kSnap = 2;
