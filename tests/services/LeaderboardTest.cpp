@@ -295,5 +295,34 @@ TEST_F(Leaderboards, TheScreenListsTheBoardsOverTheGameAndItsButtonClosesIt) {
     EXPECT_EQ(rt().Find(GameServicesLocal::kOverlayName), nullptr);
 }
 
+// The screen's picture tells its three states apart at a glance: a lock while signed out,
+// the board's medal over an empty board, and rows once there are scores.
+TEST_F(Leaderboards, TheScreenShowsALockAMedalOrTheRows) {
+    auto emblem = [&]() -> std::string {
+        GameObject* o = rt().Find("LeaderboardEmblem");
+        Image* image = o ? o->GetComponent<Image>() : nullptr;
+        return image && image->sprite ? image->sprite->name : "<none>";
+    };
+    Enter(false);
+    qrt->Show_LeaderBoard();
+    EXPECT_EQ(emblem(), "Icon/Lock");
+    EXPECT_EQ(TextOf("LeaderboardRow_0"), "请先登录游戏服务");
+    EXPECT_EQ(TextOf("LeaderboardHint"), "<none>") << "no hint while nothing can be posted";
+
+    qrt->AuthenticateUser();
+    StepFrames(2);
+    qrt->Show_LeaderBoard();
+    EXPECT_EQ(emblem(), "Icon/Leaderboard");
+    EXPECT_EQ(TextOf("LeaderboardRow_0"), "暂无成绩");
+    EXPECT_NE(TextOf("LeaderboardHint"), "<none>");
+
+    qrt->PostScoreOnLeaderBoard(3, 0, "Level_1");
+    StepFrames(2);
+    qrt->Show_LeaderBoard();
+    EXPECT_EQ(emblem(), "<none>");
+    EXPECT_EQ(TextOf("LeaderboardRow_0"), "LeaderBoard_Chop_It  3");
+    EXPECT_NE(rt().Find("LeaderboardRow_0Star"), nullptr);
+}
+
 }  // namespace
 }  // namespace bs

@@ -16,6 +16,7 @@
 #include "backend/gl/ShaderGl.h"
 #include "backend/gl/TextGl.h"
 #include "backend/gl/UiBatchGl.h"
+#include "backend/gl/UiCull.h"
 #include "backend/gl/UiShapes.h"
 #include "backend/gl/UiSkinGl.h"
 #include "platform/log.h"
@@ -1062,7 +1063,6 @@ struct Squeeze {
 void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) {
     using uishapes::Shape;
     using uishapes::Tile;
-    (void)screen;
     layer = 2;
 
     roots.clear();
@@ -1171,6 +1171,13 @@ void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) 
             auto* button = o.GetComponent<Button>();
             // A held button sinks: darker and a little smaller, with everything on it.
             if (button && button->isPressed()) q = q.Around(r.center(), 0.94f, 0.78f);
+            // What a piece reaches once squeezed; children are walked whatever their parent's
+            // reach, as they may stick out of it.
+            auto offScreen = [&](uicull::Box b) {
+                const Vector2 a = q.Apply({b.x0, b.y0}), c = q.Apply({b.x1, b.y1});
+                return uicull::OffScreen({a.x, a.y, c.x, c.y}, screen);
+            };
+            const uicull::Box own{x0, y0, x1, y1};
             for (auto& comp : o.Components()) {
                 if (!comp->isActiveAndEnabled()) continue;
                 if (auto* image = dynamic_cast<Image*>(comp.get())) {
@@ -1178,6 +1185,19 @@ void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) 
                     if (c.a <= 0) continue;
                     const std::string& name = image->sprite ? image->sprite->name : std::string();
                     const Shape shape = skin.ready() ? uishapes::ShapeFor(name) : Shape::None;
+                    // A turned icon reaches the circle round its rect; a shadow or a key's lip
+                    // a little past the rect.
+                    uicull::Box reach = own;
+                    if (uishapes::InAtlas(shape)) {
+                        const float half = 0.5f * std::hypot(x1 - x0, y1 - y0);
+                        const Vector2 mid = r.center();
+                        reach = {mid.x - half, mid.y - half, mid.x + half, mid.y + half};
+                    }
+                    if (image->shadow || button) {
+                        const float m = 18 * unit;
+                        reach = reach.Grown(m, m, m, m);
+                    }
+                    if (offScreen(reach)) continue;
                     const bool legacySound = name.rfind("sound_", 0) == 0 || name.rfind("music_", 0) == 0;
                     if (shape == Shape::Glow) {
                         glow(q, x0, y0, x1, y1, c);
@@ -1239,6 +1259,10 @@ void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) 
                     const auto align = label->alignment == Text::Alignment::Left    ? TextGl::Align::Left
                                        : label->alignment == Text::Alignment::Right ? TextGl::Align::Right
                                                                                     : TextGl::Align::Center;
+                    // Judged before the text is laid out: a text off the screen costs nothing.
+                    const int side = align == TextGl::Align::Left ? -1 : align == TextGl::Align::Right ? 1 : 0;
+                    if (offScreen(uicull::TextReach(label->text, static_cast<float>(size) / pixelScale, side, own)))
+                        continue;
                     const TextGl::Texture* tex = text.Get(label->text, size, align);
                     if (!tex) continue;
                     // The texture is in framebuffer pixels; the projection is in phone pixels.
@@ -1354,8 +1378,13 @@ void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) 
     d.scratch.clear();
     d.batchStart = 0;
     Camera* camera = Camera::main(rt);
+    // The interface first: a screen it wholly covers draws no scene, and otherwise the
+    // scene is drawn only where the interface leaves it open.
+    const float pixelScale = static_cast<float>(vp.w) / phone.x;
+    d.CollectUi(rt, phone, pixelScale);
+    const uicull::Box open = d.ui.Cull(phone);
+    if (open.empty()) camera = nullptr;
     if (camera) d.Collect3D(rt, *camera, phone.x / phone.y);
-    d.CollectUi(rt, phone, static_cast<float>(vp.w) / phone.x);
     d.UploadBatches();
     d.CheckErrors("preparing the frame");
 
@@ -1383,6 +1412,11 @@ void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     if (camera) {
+        // Whole framebuffer pixels round the open part, never less than it.
+        const float ky = static_cast<float>(vp.h) / phone.y;
+        const int sx0 = static_cast<int>(std::floor(open.x0 * pixelScale)), sy0 = static_cast<int>(std::floor(open.y0 * ky));
+        const int sx1 = static_cast<int>(std::ceil(open.x1 * pixelScale)), sy1 = static_cast<int>(std::ceil(open.y1 * ky));
+        glScissor(vp.x + sx0, vp.y + sy0, sx1 - sx0, sy1 - sy0);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
@@ -1412,6 +1446,7 @@ void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) 
         glBindTexture(GL_TEXTURE_2D, 0);
         glActiveTexture(GL_TEXTURE0);
         d.CheckErrors("the scene");
+        glScissor(vp.x, vp.y, vp.w, vp.h);
     }
     glUseProgram(d.program);
     glEnable(GL_BLEND);

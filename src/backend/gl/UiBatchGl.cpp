@@ -2,6 +2,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <string>
 
 #include "backend/gl/ShaderGl.h"
@@ -90,6 +91,18 @@ void UiBatchGl::Release() {
 void UiBatchGl::Begin() {
     vertices_.clear();
     runs_.clear();
+    pieces_.clear();
+}
+
+// Opaque plain pieces are drawn without blending: the rasteriser then only writes the
+// colour, and those are the interface's largest areas (backdrops, the middles of cards).
+void UiBatchGl::Append(unsigned texture, bool opaque, int first, int count) {
+    const bool blend = !opaque;
+    if (!runs_.empty() && runs_.back().texture == texture && runs_.back().blend == blend &&
+        runs_.back().first + runs_.back().count == first)
+        runs_.back().count += count;
+    else
+        runs_.push_back({texture, blend, first, count});
 }
 
 void UiBatchGl::Quad(const Vector2 c[4], float u0, float v0, float u1, float v1, Color k, unsigned texture) {
@@ -99,10 +112,11 @@ void UiBatchGl::Quad(const Vector2 c[4], float u0, float v0, float u1, float v1,
     auto at = [&](int i, float u, float v) { return Vertex{c[i].x, c[i].y, u, v, k.r, k.g, k.b, k.a}; };
     vertices_.insert(vertices_.end(),
                      {at(0, u0, v0), at(1, u1, v0), at(2, u1, v1), at(0, u0, v0), at(2, u1, v1), at(3, u0, v1)});
-    if (!runs_.empty() && runs_.back().texture == tex && runs_.back().first + runs_.back().count == first)
-        runs_.back().count += 6;
-    else
-        runs_.push_back({tex, first, 6});
+    // Only an upright plain quad of full colour hides what lies under it.
+    const bool upright = c[0].y == c[1].y && c[1].x == c[2].x && c[2].y == c[3].y && c[3].x == c[0].x;
+    const bool opaque = tex == 0 && k.a >= 1 && upright;
+    pieces_.push_back({first, 6, tex, opaque});
+    Append(tex, opaque, first, 6);
 }
 
 void UiBatchGl::Triangle(Vector2 a, Vector2 b, Vector2 c, Color ka, Color kb, Color kc, unsigned texture) {
@@ -112,10 +126,43 @@ void UiBatchGl::Triangle(Vector2 a, Vector2 b, Vector2 c, Color ka, Color kb, Co
     const auto first = static_cast<int>(vertices_.size());
     auto at = [](Vector2 p, Color k) { return Vertex{p.x, p.y, -1, -1, k.r, k.g, k.b, k.a}; };
     vertices_.insert(vertices_.end(), {at(a, ka), at(b, kb), at(c, kc)});
-    if (!runs_.empty() && runs_.back().texture == tex && runs_.back().first + runs_.back().count == first)
-        runs_.back().count += 3;
-    else
-        runs_.push_back({tex, first, 3});
+    pieces_.push_back({first, 3, tex, false});
+    Append(tex, false, first, 3);
+}
+
+uicull::Box UiBatchGl::Cull(Vector2 phone) {
+    uicull::Cover cover(phone);
+    if (!(phone.x > 0 && phone.y > 0)) return cover.open();
+    // From the last drawn back: what is drawn later covers what came before.
+    size_t dropped = 0;
+    for (size_t i = pieces_.size(); i-- > 0;) {
+        Piece& p = pieces_[i];
+        const Vertex& v0 = vertices_[static_cast<size_t>(p.first)];
+        uicull::Box box{v0.x, v0.y, v0.x, v0.y};
+        for (int k = 1; k < p.count; ++k) {
+            const Vertex& v = vertices_[static_cast<size_t>(p.first + k)];
+            box = {std::min(box.x0, v.x), std::min(box.y0, v.y), std::max(box.x1, v.x), std::max(box.y1, v.y)};
+        }
+        if (cover.Hides(box)) {
+            p.count = 0;
+            ++dropped;
+        } else if (p.opaque) {
+            cover.Add(box);
+        }
+    }
+    if (dropped == 0) return cover.open();
+    kept_.clear();
+    runs_.clear();
+    for (Piece& p : pieces_) {
+        if (p.count == 0) continue;
+        const auto first = static_cast<int>(kept_.size());
+        kept_.insert(kept_.end(), vertices_.begin() + p.first, vertices_.begin() + p.first + p.count);
+        p.first = first;
+        Append(p.texture, p.opaque, first, p.count);
+    }
+    std::swap(vertices_, kept_);
+    std::erase_if(pieces_, [](const Piece& p) { return p.count == 0; });
+    return cover.open();
 }
 
 void UiBatchGl::Draw(Vector2 phone) {
@@ -135,12 +182,18 @@ void UiBatchGl::Draw(Vector2 phone) {
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), vertices_.data());
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    bool blending = true;
     for (const Run& r : runs_) {
         const unsigned want = r.texture ? program_ : plainProgram_;
         if (want != current) glUseProgram(current = want);
+        if (r.blend != blending) {
+            if ((blending = r.blend)) glEnable(GL_BLEND);
+            else glDisable(GL_BLEND);
+        }
         if (r.texture) glBindTexture(GL_TEXTURE_2D, r.texture);
         glDrawArrays(GL_TRIANGLES, r.first, r.count);
     }
+    glEnable(GL_BLEND);
     glBindVertexArray(0);
 }
 

@@ -24,7 +24,7 @@ constexpr char kSelectOne[] = "SELECT name, best FROM boards WHERE name = ?1";
 constexpr char kSelectAll[] = "SELECT name, best FROM boards ORDER BY name";
 constexpr int kBusyTimeoutMs = 1000;
 constexpr int kBrokenRowsLogged = 5;
-constexpr size_t kOverlayRows = 14;
+constexpr size_t kOverlayRows = 10;  // as many as the card holds above its key
 constexpr int kOverlaySortingOrder = 1000;  // over every canvas of the game
 
 enum class Failure { None, Corrupt, Unavailable };
@@ -276,6 +276,11 @@ std::vector<std::pair<std::string, int64_t>> GameServicesLocal::Boards() const {
 
 namespace {
 
+constexpr Color kGold{1, 0.8f, 0.26f, 1};
+constexpr Color kCard{0.14f, 0.18f, 0.34f, 1};
+constexpr Color kBand{0.2f, 0.25f, 0.46f, 1};
+constexpr Color kMuted{0.74f, 0.79f, 0.95f, 0.9f};
+
 RectTransform* PlaceAt(GameObject* o, Vector2 anchor, Vector2 position, Vector2 size) {
     auto* r = o->AddComponent<RectTransform>();
     r->anchorMin = r->anchorMax = r->pivot = anchor;
@@ -284,13 +289,49 @@ RectTransform* PlaceAt(GameObject* o, Vector2 anchor, Vector2 position, Vector2 
     return r;
 }
 
-Text* Line(Runtime& rt, const std::string& name, GameObject* parent, float y, const std::string& text, int size) {
+Text* Line(Runtime& rt, const std::string& name, GameObject* parent, float y, const std::string& text, int size,
+           Color color = {}, float x = 0, float width = 960) {
     GameObject* o = rt.CreateObject(name, parent);
-    PlaceAt(o, {0.5f, 1}, {0, y}, {960, 90});
+    PlaceAt(o, {0.5f, 1}, {x, y}, {width, 90});
     auto* t = o->AddComponent<Text>();
     t->text = text;
     t->fontSize = size;
+    t->color = color;
     return t;
+}
+
+// A picture of the renderer's skin (an icon, a glow), or a plain or rounded rect, its
+// middle at `middle` from the card's top centre.
+Image* Picture(Runtime& rt, const std::string& name, GameObject* parent, Vector2 middle, Vector2 size,
+               const char* sprite, Color color, float radius = 0) {
+    GameObject* o = rt.CreateObject(name, parent);
+    RectTransform* r = PlaceAt(o, {0.5f, 1}, middle, size);
+    r->pivot = {0.5f, 0.5f};
+    auto* image = o->AddComponent<Image>();
+    if (sprite) image->sprite = MakeSprite(sprite);
+    image->color = color;
+    image->cornerRadius = radius;
+    image->raycastTarget = false;
+    return image;
+}
+
+// An empty board: a big medal with the board's icon (a lock while signed out) in a soft
+// glow with a few stars about it, and the message under it.
+void EmptyBoard(Runtime& rt, GameObject* card, bool signedIn, const std::string& message) {
+    constexpr float kMid = -700;
+    Picture(rt, "LeaderboardGlow", card, {0, kMid}, {720, 720}, "Glow", {1, 0.85f, 0.45f, signedIn ? 0.4f : 0.16f});
+    Picture(rt, "LeaderboardMedal", card, {0, kMid}, {340, 340}, nullptr, kBand, 170)->shadow = true;
+    Picture(rt, "LeaderboardMedalFace", card, {0, kMid}, {280, 280}, nullptr, {0.27f, 0.33f, 0.58f, 1}, 140);
+    Picture(rt, "LeaderboardEmblem", card, {0, kMid - 4}, {190, 190}, signedIn ? "Icon/Leaderboard" : "Icon/Lock",
+            signedIn ? kGold : Color{0.85f, 0.88f, 1, 1});
+    if (signedIn) {
+        Picture(rt, "LeaderboardSpark_0", card, {-250, kMid + 150}, {84, 84}, "Icon/Star", kGold);
+        Picture(rt, "LeaderboardSpark_1", card, {258, kMid + 96}, {58, 58}, "Icon/Star", {1, 0.8f, 0.26f, 0.8f});
+        Picture(rt, "LeaderboardSpark_2", card, {-214, kMid - 160}, {46, 46}, "Icon/Star", {1, 0.8f, 0.26f, 0.6f});
+        Picture(rt, "LeaderboardSpark_3", card, {226, kMid - 140}, {36, 36}, "Icon/Star", {1, 0.8f, 0.26f, 0.5f});
+    }
+    Line(rt, "LeaderboardRow_0", card, kMid - 250, message, 64);
+    if (signedIn) Line(rt, "LeaderboardHint", card, kMid - 340, "玩一局，最高分就会出现在这里", 42, kMuted);
 }
 
 }  // namespace
@@ -320,7 +361,7 @@ void GameServicesLocal::BuildOverlay() {
     cardRect->Stretch();
     cardRect->sizeDelta = {-60, -220};
     auto* cardImage = card->AddComponent<Image>();
-    cardImage->color = {0.14f, 0.18f, 0.34f, 1};
+    cardImage->color = kCard;
     cardImage->cornerRadius = 48;
     cardImage->shadow = true;
     cardImage->raycastTarget = false;
@@ -329,21 +370,30 @@ void GameServicesLocal::BuildOverlay() {
     motion->card = cardRect;
     motion->removeWhenDone = true;
 
-    Line(rt, "LeaderboardTitle", card, -60, "排行榜", 80);
-    float y = -210;
+    // The title on a band across the card's head, the board's icon before it.
+    Picture(rt, "LeaderboardBand", card, {0, -100}, {960, 150}, nullptr, kBand, 36);
+    Picture(rt, "LeaderboardIcon", card, {-170, -100}, {96, 96}, "Icon/Leaderboard", kGold);
+    Line(rt, "LeaderboardTitle", card, -55, "排行榜", 80, {}, 50, 300);
+    float y = -230;
     int row = 0;
+    // A row on a pill of its own, a star at its head; every other pill a shade lighter.
     auto add = [&](const std::string& text) {
-        Line(rt, "LeaderboardRow_" + std::to_string(row++), card, y, text, 52);
-        y -= 100;
+        const std::string name = "LeaderboardRow_" + std::to_string(row);
+        Picture(rt, name + "Pill", card, {0, y - 45}, {920, 96}, nullptr,
+                row % 2 ? Color{0.19f, 0.23f, 0.42f, 1} : Color{0.22f, 0.27f, 0.48f, 1}, 48);
+        Picture(rt, name + "Star", card, {-400, y - 45}, {60, 60}, "Icon/Star", kGold);
+        Line(rt, name, card, y, text, 48, {}, 40, 760)->alignment = Text::Alignment::Left;
+        ++row;
+        y -= 116;
     };
     if (!authenticated_) {
-        add("请先登录游戏服务");
+        EmptyBoard(rt, card, false, "请先登录游戏服务");
     } else {
         auto boards = Boards();
-        if (boards.empty()) add("暂无成绩");
+        if (boards.empty()) EmptyBoard(rt, card, true, "暂无成绩");
         for (size_t i = 0; i < boards.size() && i < kOverlayRows; ++i)
             add(boards[i].first + "  " + std::to_string(boards[i].second));
-        if (boards.size() > kOverlayRows) add("…");
+        if (boards.size() > kOverlayRows) Line(rt, "LeaderboardMore", card, y, "…", 52, kMuted);
     }
 
     GameObject* close = rt.CreateObject(kCloseButtonName, card);
