@@ -1252,22 +1252,32 @@ void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) 
                     }
                 } else if (auto* label = dynamic_cast<Text*>(comp.get())) {
                     if (label->text.empty() || label->color.a <= 0) continue;
-                    const float scale = root ? root->scaleFactor() * UiScale(o, *root) : 1.0f;
+                    const float tween = root ? UiScale(o, *root) : 1.0f;
+                    const float scale = root ? root->scaleFactor() * tween : 1.0f;
                     const float px = static_cast<float>(label->fontSize) * scale * pixelScale;
                     if (!(px > 0) || !std::isfinite(px)) continue;
-                    const int size = std::clamp(static_cast<int>(std::lround(px)), 4, 400);
+                    int size = std::clamp(static_cast<int>(std::lround(px)), 4, 400);
+                    // A text in motion (a pop, a bounce) steps through sizes 8 % apart and is
+                    // stretched in between: every new size opens the font at it and lays the
+                    // text out again, frame after frame. At rest it is drawn at its own size.
+                    float stretch = 1;
+                    if (std::fabs(tween - 1) > 1e-3f) {
+                        const float steps = std::round(std::log(px) / std::log(1.08f));
+                        size = std::clamp(static_cast<int>(std::lround(std::pow(1.08f, steps))), 4, 400);
+                        stretch = px / static_cast<float>(size);
+                    }
                     const auto align = label->alignment == Text::Alignment::Left    ? TextGl::Align::Left
                                        : label->alignment == Text::Alignment::Right ? TextGl::Align::Right
                                                                                     : TextGl::Align::Center;
                     // Judged before the text is laid out: a text off the screen costs nothing.
                     const int side = align == TextGl::Align::Left ? -1 : align == TextGl::Align::Right ? 1 : 0;
-                    if (offScreen(uicull::TextReach(label->text, static_cast<float>(size) / pixelScale, side, own)))
+                    if (offScreen(uicull::TextReach(label->text, px / pixelScale, side, own)))
                         continue;
                     const TextGl::Texture* tex = text.Get(label->text, size, align);
                     if (!tex) continue;
                     // The texture is in framebuffer pixels; the projection is in phone pixels.
-                    const float w = static_cast<float>(tex->width) / pixelScale;
-                    const float h = static_cast<float>(tex->height) / pixelScale;
+                    const float w = static_cast<float>(tex->width) * stretch / pixelScale;
+                    const float h = static_cast<float>(tex->height) * stretch / pixelScale;
                     float tx = align == TextGl::Align::Left    ? x0
                                : align == TextGl::Align::Right ? x1 - w
                                                                : (x0 + x1 - w) * 0.5f;
