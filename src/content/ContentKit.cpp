@@ -127,17 +127,17 @@ Mesh Prism(const std::vector<Vector2>& outline, float depth) {
 }
 }  // namespace
 
-Mesh StarMesh(float outer, float inner, float depth) {
+std::vector<Vector2> StarOutline(float outer, float inner) {
     std::vector<Vector2> outline;
     for (int i = 0; i < 10; ++i) {
         float a = kPi * 0.5f + static_cast<float>(i) * kPi / 5.0f;
         float r = i % 2 == 0 ? outer : inner;
         outline.push_back({std::cos(a) * r, std::sin(a) * r});
     }
-    return Prism(outline, depth);
+    return outline;
 }
 
-Mesh HeartMesh(float size, float depth) {
+std::vector<Vector2> HeartOutline(float size) {
     std::vector<Vector2> outline;
     const int steps = 32;
     for (int i = 0; i < steps; ++i) {
@@ -146,8 +146,12 @@ Mesh HeartMesh(float size, float depth) {
         float y = 13 * std::cos(t) - 5 * std::cos(2 * t) - 2 * std::cos(3 * t) - std::cos(4 * t);
         outline.push_back({x / 17.0f * size * 0.5f, (y + 2.0f) / 17.0f * size * 0.5f});
     }
-    return Prism(outline, depth);
+    return outline;
 }
+
+Mesh StarMesh(float outer, float inner, float depth) { return Prism(StarOutline(outer, inner), depth); }
+
+Mesh HeartMesh(float size, float depth) { return Prism(HeartOutline(size), depth); }
 
 Mesh Merge(const Mesh& a, const Mesh& b, Vector3 offset) {
     Mesh m = a;

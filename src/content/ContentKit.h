@@ -25,6 +25,9 @@ GameObject* Model(Runtime& rt, const std::string& name, MeshPtr mesh, std::initi
                   GameObject* parent = nullptr, Vector3 localPosition = {}, Vector3 localEuler = {});
 GameObject* Empty(Runtime& rt, const std::string& name, GameObject* parent = nullptr, Vector3 localPosition = {},
                   Vector3 localEuler = {});
+// The outlines of a five-point star (its top point up) and of a heart, in the x-y plane.
+std::vector<Vector2> StarOutline(float outer, float inner);
+std::vector<Vector2> HeartOutline(float size);
 // A star prism: five points, lying in the x-y plane, extruded along z.
 Mesh StarMesh(float outer, float inner, float depth);
 // A heart prism in the x-y plane, extruded along z.

@@ -88,16 +88,6 @@ Mesh Tube(const std::vector<Vector3>& path, float radius, int sides) {
     return m;
 }
 
-std::vector<Vector2> StarOutline(float outer, float inner) {
-    std::vector<Vector2> outline;
-    for (int i = 0; i < 10; ++i) {
-        float a = kPi * 0.5f + static_cast<float>(i) * kPi / 5.0f;
-        float r = i % 2 == 0 ? outer : inner;
-        outline.push_back({std::cos(a) * r, std::sin(a) * r});
-    }
-    return outline;
-}
-
 }  // namespace
 
 // ---- builders ------------------------------------------------------------------------------
@@ -477,19 +467,9 @@ Mesh ClockBezel() {
     return b.Take();
 }
 
-Mesh Star(float outer, float inner, float depth) { return Extrude(StarOutline(outer, inner), depth, depth * 0.45f); }
+Mesh Star(float outer, float inner, float depth) { return Extrude(kit::StarOutline(outer, inner), depth, depth * 0.45f); }
 
-Mesh Heart(float size, float depth) {
-    std::vector<Vector2> outline;
-    const int steps = 32;
-    for (int i = 0; i < steps; ++i) {
-        float t = 2.0f * kPi * static_cast<float>(i) / steps;
-        float x = 16 * std::pow(std::sin(t), 3.0f);
-        float y = 13 * std::cos(t) - 5 * std::cos(2 * t) - 2 * std::cos(3 * t) - std::cos(4 * t);
-        outline.push_back({x / 17.0f * size * 0.5f, (y + 2.0f) / 17.0f * size * 0.5f});
-    }
-    return Extrude(outline, depth, depth * 0.5f);
-}
+Mesh Heart(float size, float depth) { return Extrude(kit::HeartOutline(size), depth, depth * 0.5f); }
 
 // ---- the belt ------------------------------------------------------------------------------
 
