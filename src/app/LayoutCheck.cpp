@@ -67,14 +67,7 @@ std::string PathOf(const GameObject& o) {
 }
 
 // The text's scale as the renderer takes it: the canvas's, times the objects' own.
-float TextScale(const GameObject& o, const Canvas& root) {
-    float s = root.scaleFactor();
-    for (const Transform* t = &o.transform(); t; t = t->parent()) {
-        if (&t->gameObject() == &root.gameObject()) break;
-        s *= std::fabs(t->localScale.y);
-    }
-    return s;
-}
+float TextScale(const GameObject& o, const Canvas& root) { return root.scaleFactor() * ScaleUnderCanvas(o, root); }
 
 bool Bleeds(const GameObject* o) {
     for (const Transform* t = o ? &o->transform() : nullptr; t; t = t->parent()) {
@@ -108,15 +101,9 @@ struct Scan {
 
 Scan Collect(Runtime& rt, const TextMeasure& measure) {
     Scan scan;
-    std::vector<std::pair<Canvas*, GameObject*>> roots;
-    for (GameObject* root : rt.RootObjects()) {
-        if (!root->activeInHierarchy()) continue;
-        Canvas* c = root->GetComponent<Canvas>();
-        if (c && c->enabled()) roots.push_back({c, root});
-    }
     // The renderer's order: canvases by sorting order, then depth first.
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const auto& a, const auto& b) { return a.first->sortingOrder < b.first->sortingOrder; });
+    std::vector<std::pair<Canvas*, GameObject*>> roots;
+    DrawnCanvases(rt, roots);
     // A pager shows the page nearest its middle; the others rest beside it by design.
     std::set<const GameObject*> resting;
     for (ScrollRect* scroll : rt.FindObjectsOfType<ScrollRect>()) {

@@ -109,6 +109,26 @@ PointerEvent EventAt(const Component& c) {
 
 // ---- Canvas ------------------------------------------------------------------
 
+void DrawnCanvases(const Runtime& rt, std::vector<std::pair<Canvas*, GameObject*>>& out) {
+    out.clear();
+    for (GameObject* root : rt.RootObjects()) {
+        if (!root->activeInHierarchy()) continue;
+        Canvas* c = root->GetComponent<Canvas>();
+        if (c && c->enabled()) out.push_back({c, root});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const auto& a, const auto& b) { return a.first->sortingOrder < b.first->sortingOrder; });
+}
+
+float ScaleUnderCanvas(const GameObject& o, const Canvas& root) {
+    float s = 1;
+    for (const Transform* t = &o.transform(); t; t = t->parent()) {
+        if (&t->gameObject() == &root.gameObject()) break;
+        s *= std::fabs(t->localScale.y);
+    }
+    return s;
+}
+
 float Canvas::scaleFactor() const {
     Vector2 screen = runtime().ui().screenSize();
     Vector2 ref = referenceResolution;

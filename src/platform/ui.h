@@ -79,6 +79,12 @@ public:
     float scaleFactor() const;
 };
 
+// The root canvases that are drawn, in drawing order: by sorting order, then as found.
+void DrawnCanvases(const Runtime& rt, std::vector<std::pair<Canvas*, GameObject*>>& out);
+// The product of the y scales from an object up to its root canvas, the canvas's own left
+// out: a text grows with its parents.
+float ScaleUnderCanvas(const GameObject& o, const Canvas& root);
+
 class RectTransform : public Component {
 public:
     Vector2 anchorMin{0.5f, 0.5f};

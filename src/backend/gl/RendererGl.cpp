@@ -1036,16 +1036,6 @@ void RendererGl::Impl::CollectParticles(Runtime& rt) {
 
 namespace {
 
-// Product of the y scales from an object up to its root canvas: texts grow with their parents.
-float UiScale(const GameObject& o, const Canvas& root) {
-    float s = 1;
-    for (const Transform* t = &o.transform(); t; t = t->parent()) {
-        if (&t->gameObject() == &root.gameObject()) break;
-        s *= std::fabs(t->localScale.y);
-    }
-    return s;
-}
-
 // A uniform scale and a shift: how a held button and everything on it is squeezed.
 struct Squeeze {
     float s = 1, tx = 0, ty = 0;
@@ -1065,14 +1055,7 @@ void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) 
     using uishapes::Tile;
     layer = 2;
 
-    roots.clear();
-    for (GameObject* root : rt.RootObjects()) {
-        if (!root->activeInHierarchy()) continue;
-        Canvas* c = root->GetComponent<Canvas>();
-        if (c && c->enabled()) roots.push_back({c, root});
-    }
-    std::stable_sort(roots.begin(), roots.end(),
-                     [](const auto& a, const auto& b) { return a.first->sortingOrder < b.first->sortingOrder; });
+    DrawnCanvases(rt, roots);
 
     std::vector<uishapes::Quad> slices;
     ui.Begin();
@@ -1252,7 +1235,7 @@ void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) 
                     }
                 } else if (auto* label = dynamic_cast<Text*>(comp.get())) {
                     if (label->text.empty() || label->color.a <= 0) continue;
-                    const float tween = root ? UiScale(o, *root) : 1.0f;
+                    const float tween = root ? ScaleUnderCanvas(o, *root) : 1.0f;
                     const float scale = root ? root->scaleFactor() * tween : 1.0f;
                     const float px = static_cast<float>(label->fontSize) * scale * pixelScale;
                     if (!(px > 0) || !std::isfinite(px)) continue;
