@@ -202,6 +202,15 @@ GameObject* Panel(Runtime& rt, const std::string& name, GameObject* parent, Vect
     return o;
 }
 
+GameObject* Icon(Runtime& rt, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position,
+                 Vector2 size, const std::string& sprite, Color color, bool active) {
+    GameObject* o = Panel(rt, name, parent, anchor, position, size, color, active);
+    auto* img = o->GetComponent<Image>();
+    img->sprite = MakeSprite(sprite);
+    img->raycastTarget = false;
+    return o;
+}
+
 Text* Label(Runtime& rt, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position,
             Vector2 size, const std::string& text, int fontSize, Color color) {
     GameObject* o = rt.CreateObject(name, parent);

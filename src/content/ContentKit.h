@@ -44,6 +44,9 @@ GameObject* MakeCanvas(Runtime& rt, const std::string& name, int sortingOrder = 
 RectTransform* Place(GameObject* o, Vector2 anchor, Vector2 position, Vector2 size);
 GameObject* Panel(Runtime& rt, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position,
                   Vector2 size, Color color, bool active = true);
+// A picture that takes no touch (an icon, a glow), placed as a panel is.
+GameObject* Icon(Runtime& rt, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position,
+                 Vector2 size, const std::string& sprite, Color color, bool active = true);
 Text* Label(Runtime& rt, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position,
             Vector2 size, const std::string& text, int fontSize, Color color = {1, 1, 1, 1});
 Button* MakeButton(Runtime& rt, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position,

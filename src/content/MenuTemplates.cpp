@@ -866,11 +866,7 @@ const Color kEquipped{1, 1, 1, 0.95f};
 // A picture that takes no touch: an icon or a glow.
 GameObject* Icon(Runtime& rt, const std::string& name, GameObject* parent, const std::string& sprite, Vector2 at,
                  Vector2 size, Color color) {
-    GameObject* o = Panel(rt, name, parent, {0.5f, 0.5f}, at, size, color);
-    auto* img = o->GetComponent<Image>();
-    img->sprite = MakeSprite(sprite);
-    img->raycastTarget = false;
-    return o;
+    return kit::Icon(rt, name, parent, {0.5f, 0.5f}, at, size, sprite, color);
 }
 
 // A held button keeps the menu's swipes off until it is let go.

@@ -137,15 +137,6 @@ Image* Skin(GameObject* o, float radius, bool shadow = false) {
 }
 
 // A picture drawn by the renderer, never a hit target.
-GameObject* Icon(Runtime& rt, const std::string& name, GameObject* parent, Vector2 anchor, Vector2 position,
-                 Vector2 size, const char* sprite, Color color, bool active = true) {
-    GameObject* o = Panel(rt, name, parent, anchor, position, size, color, active);
-    auto* img = o->GetComponent<Image>();
-    img->sprite = MakeSprite(sprite);
-    img->raycastTarget = false;
-    return o;
-}
-
 // A rounded panel card with a shadow, centred on its parent.
 GameObject* Card(Runtime& rt, const std::string& name, GameObject* parent, Vector2 position, Vector2 size) {
     GameObject* o = Panel(rt, name, parent, {0.5f, 0.5f}, position, size, kCard);

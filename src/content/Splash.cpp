@@ -19,11 +19,7 @@ void BuildSplash(Runtime& rt) {
     back->raycastTarget = false;
     auto picture = [&](const std::string& name, GameObject* parent, const std::string& sprite, Vector2 at,
                        Vector2 size, Color color) {
-        GameObject* o = Panel(rt, name, parent, {0.5f, 0.5f}, at, size, color);
-        auto* img = o->GetComponent<Image>();
-        img->sprite = MakeSprite(sprite);
-        img->raycastTarget = false;
-        return img;
+        return Icon(rt, name, parent, {0.5f, 0.5f}, at, size, sprite, color)->GetComponent<Image>();
     };
     // The glow fades out past the edges; the title sits on the ribbon.
     picture("SplashGlow", canvas, "Glow", {0, 120}, {1400, 1300}, {0.55f, 0.75f, 1, 0.35f})
