@@ -340,8 +340,7 @@ struct RendererGl::Impl {
     static constexpr int kTextured = 1, kShadowed = 2, kFogged = 4, kLooks = 8;
     struct ScenePass {
         GLuint program = 0;
-        GLint viewProj, model, normal, lightMat, eye, forward, toLight, key, skyLight, groundLight, color, tex,
-            shadowMap, fogColor, fog;
+        GLint viewProj, model, normal, lightMat, eye, forward, toLight, key, skyLight, groundLight, color, fogColor;
     };
     std::array<ScenePass, kLooks> scenes{};
     GLuint depthProgram = 0;
@@ -838,9 +837,6 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
         glUniform3f(su.skyLight, skyLight.x, skyLight.y, skyLight.z);
         glUniform3f(su.groundLight, groundLight.x, groundLight.y, groundLight.z);
         glUniform3f(su.fogColor, skyHorizon.r, skyHorizon.g, skyHorizon.b);
-        glUniform2f(su.fog, kFogStart, 1.0f / (kFogEnd - kFogStart));
-        glUniform1i(su.tex, 0);
-        glUniform1i(su.shadowMap, 1);
     }
 
     for (MeshRenderer* r : rt.FindObjectsOfType<MeshRenderer>()) {
@@ -1311,8 +1307,12 @@ bool RendererGl::Init() {
         pass.viewProj = at("uViewProj"), pass.model = at("uModel"), pass.normal = at("uNormal");
         pass.lightMat = at("uLightMat"), pass.eye = at("uEye"), pass.forward = at("uForward");
         pass.toLight = at("uToLight"), pass.key = at("uKey"), pass.skyLight = at("uSkyLight");
-        pass.groundLight = at("uGroundLight"), pass.color = at("uColor"), pass.tex = at("uTex");
-        pass.shadowMap = at("uShadowMap"), pass.fogColor = at("uFogColor"), pass.fog = at("uFog");
+        pass.groundLight = at("uGroundLight"), pass.color = at("uColor"), pass.fogColor = at("uFogColor");
+        // What never changes is set once.
+        glUseProgram(pass.program);
+        glUniform1i(at("uTex"), 0);
+        glUniform1i(at("uShadowMap"), 1);
+        glUniform2f(at("uFog"), kFogStart, 1.0f / (kFogEnd - kFogStart));
     }
     d.depthProgram = LinkProgram(kDepthVertexShader, kDepthFragmentShader, "shadow");
     if (!d.program || !scenes || !d.depthProgram) {
