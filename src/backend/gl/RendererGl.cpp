@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backend/gl/ScreenRows.h"
 #include "backend/gl/ShaderGl.h"
 #include "backend/gl/TextGl.h"
 #include "backend/gl/UiBatchGl.h"
@@ -272,6 +273,7 @@ struct DrawItem {
     bool caster;     // drawn into the shadow map
     int look;        // which scene shader: kTextured | kShadowed | kFogged
     float depth;     // along the view, for sorting
+    rows::Span rows;  // the view's rows it is drawn in; empty: all of them
 };
 
 // A run of streamed triangles: every line, particle burst and interface piece of a frame
@@ -348,6 +350,7 @@ struct RendererGl::Impl {
     GLuint shadowFbo = 0, shadowTex = 0;
     bool shadowsOn = false;
     Mat4 lightViewProj;  // world to the shadow map's clip space
+    float shadowTexel = 0;  // world size of one texel of the map
     GLint shadowClearFirst = 0;  // the far-plane quad in the streamed vertices
     std::unordered_map<std::string, GLuint> textures;
     GLuint whiteTex = 0;
@@ -376,6 +379,9 @@ struct RendererGl::Impl {
     int errorsTold = 0;
 
     // Per-frame camera state.
+    int viewRows = 0;  // the 3D view's height in framebuffer pixels
+    int viewY = 0;     // and its bottom row in the framebuffer
+    int clip[4] = {0, 0, 0, 0};  // the scissor the interface leaves the scene
     Mat4 viewProj;
     Vector3 eye;
     Vector3 camRight{1, 0, 0}, camUp{0, 1, 0}, camForward{0, 0, 1};
@@ -683,6 +689,7 @@ void RendererGl::Impl::DrawShadowMap() {
 void RendererGl::Impl::DrawItems(const std::vector<DrawItem>& items) {
     GLuint vao = 0, tex = ~0u;
     int culled = -1, look = -1;
+    int scissorLo = clip[1], scissorHi = clip[1] + clip[3];
     const DrawItem* last = nullptr;
     for (const DrawItem& item : items) {
         const ScenePass& su = scenes[item.look];
@@ -698,6 +705,11 @@ void RendererGl::Impl::DrawItems(const std::vector<DrawItem>& items) {
             glUniformMatrix3fv(su.normal, 1, GL_FALSE, item.normal);
         }
         last = &item;
+        // A piece of a big surface keeps to its rows, inside what the interface leaves open.
+        const int lo = item.rows.empty() ? clip[1] : std::max(clip[1], viewY + item.rows.lo);
+        const int hi = item.rows.empty() ? clip[1] + clip[3] : std::min(clip[1] + clip[3], viewY + item.rows.hi);
+        if (hi <= lo) continue;
+        if (lo != scissorLo || hi != scissorHi) glScissor(clip[0], lo, clip[2], hi - lo), scissorLo = lo, scissorHi = hi;
         if (item.texture != tex) {
             tex = item.texture;
             glBindTexture(GL_TEXTURE_2D, tex ? tex : whiteTex);
@@ -715,6 +727,7 @@ void RendererGl::Impl::DrawItems(const std::vector<DrawItem>& items) {
                        reinterpret_cast<void*>(static_cast<uintptr_t>(item.first) * sizeof(uint32_t)));
     }
     glDisable(GL_CULL_FACE);
+    if (scissorLo != clip[1] || scissorHi != clip[1] + clip[3]) glScissor(clip[0], clip[1], clip[2], clip[3]);
 }
 
 namespace {
@@ -761,6 +774,7 @@ void RendererGl::Impl::FitShadow(const Camera& camera, float aspect, Vector3 toL
     // Whole texels, so the shadows' edges do not crawl as the camera glides.
     float half = std::max(hi[0] - lo[0], hi[1] - lo[1]) * 0.5f + 0.5f;
     const float texel = 2 * half / kShadowSize;
+    shadowTexel = texel;
     const float cx = std::round((lo[0] + hi[0]) * 0.5f / texel) * texel;
     const float cy = std::round((lo[1] + hi[1]) * 0.5f / texel) * texel;
     const float depth = std::max(hi[2] - lo[2], 0.1f);
@@ -839,6 +853,14 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
         glUniform3f(su.fogColor, skyHorizon.r, skyHorizon.g, skyHorizon.b);
     }
 
+    // The rows each caster's shadow can reach, and the big pieces to draw by rows.
+    std::vector<rows::Span> shadowRows;
+    struct Banded {
+        size_t begin, end;  // its draws in `opaque`
+        bool receives;
+        rows::Span whole, fog;
+    };
+    std::vector<Banded> banded;
     for (MeshRenderer* r : rt.FindObjectsOfType<MeshRenderer>()) {
         if (!r->isActiveAndEnabled()) continue;
         MeshFilter* filter = r->gameObject().GetComponent<MeshFilter>();
@@ -866,7 +888,15 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
         const bool receives = shadowsOn && r->receiveShadows && item.depth - reach < kShadowDistance;
         const bool fogged = item.depth + reach > kFogStart;
         // The big pieces lie under everything else: drawn last, most of them is already covered.
-        if (std::max(b.extents.x, b.extents.z) >= 4) item.depth += reach;
+        const bool big = std::max(b.extents.x, b.extents.z) >= 4;
+        if (big) item.depth += reach;
+        if (item.caster) {
+            // Two texels more: the filtered lookup reaches one past the caster's edge.
+            const float grow = 2 * shadowTexel;
+            const auto volume = rows::ShadowVolume(b.center, b.extents + Vector3{grow, grow, grow}, toLight, kShadowLow);
+            shadowRows.push_back(rows::Covered(viewProj.m, volume.data(), volume.size(), viewRows));
+        }
+        const size_t firstOfRenderer = opaque.size();
         for (size_t i = 0; i < g->submeshes.size(); ++i) {
             if (g->submeshes[i].second == 0) continue;
             const MaterialPtr& mat = r->materials.empty() ? nullptr : r->materials[std::min(i, r->materials.size() - 1)];
@@ -879,6 +909,46 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
             item.look = (item.texture ? kTextured : 0) | (receives ? kShadowed : 0) | (fogged ? kFogged : 0);
             (item.color.a < 1 ? blended : opaque).push_back(item);
         }
+        if (big && (receives || fogged) && opaque.size() > firstOfRenderer) {
+            Banded g{firstOfRenderer, opaque.size(), receives, {}, {}};
+            Vector3 corners[8];
+            for (int c = 0; c < 8; ++c)
+                corners[c] = b.center + Vector3{c & 1 ? b.extents.x : -b.extents.x, c & 2 ? b.extents.y : -b.extents.y,
+                                                c & 4 ? b.extents.z : -b.extents.z};
+            g.whole = rows::Covered(viewProj.m, corners, 8, viewRows);
+            if (fogged) {
+                const auto far = rows::Beyond(b.center, b.extents, eye, camForward, kFogStart);
+                g.fog = rows::Covered(viewProj.m, far.data(), far.size(), viewRows);
+            }
+            banded.push_back(g);
+        }
+    }
+    // A big surface takes the shadow lookup and the fog only in the rows where they can
+    // reach it: elsewhere both come out as nothing, at their full price per pixel.
+    if (!banded.empty()) {
+        const std::vector<rows::Span> shadows = rows::Union(std::move(shadowRows));
+        const std::vector<rows::Span> none;
+        std::vector<DrawItem> out;
+        out.reserve(opaque.size() + 8 * banded.size());
+        size_t nb = 0;
+        for (size_t i = 0; i < opaque.size(); ++i) {
+            while (nb < banded.size() && banded[nb].end <= i) ++nb;
+            if (nb == banded.size() || i < banded[nb].begin) {
+                out.push_back(opaque[i]);
+                continue;
+            }
+            const Banded& g = banded[nb];
+            const DrawItem& item = opaque[i];
+            const bool canShadow = g.receives && (item.look & kShadowed), canFog = (item.look & kFogged) != 0;
+            for (const rows::Piece& piece : rows::Split(g.whole, canShadow ? shadows : none, canFog ? g.fog : rows::Span{})) {
+                DrawItem part = item;
+                if (!piece.shadowed) part.look &= ~kShadowed;
+                if (!piece.fogged) part.look &= ~kFogged;
+                part.rows = piece.span;
+                out.push_back(part);
+            }
+        }
+        opaque.swap(out);
     }
     // Opaque near to far so hidden pixels fail the depth test early; see-through far to near.
     std::stable_sort(opaque.begin(), opaque.end(), [](const DrawItem& a, const DrawItem& b) { return a.depth < b.depth; });
@@ -1377,6 +1447,8 @@ void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) 
     d.CollectUi(rt, phone, pixelScale);
     const uicull::Box open = d.ui.Cull(phone);
     if (open.empty()) camera = nullptr;
+    d.viewRows = vp.h;
+    d.viewY = vp.y;
     if (camera) d.Collect3D(rt, *camera, phone.x / phone.y);
     d.UploadBatches();
     d.CheckErrors("preparing the frame");
@@ -1409,7 +1481,8 @@ void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) 
         const float ky = static_cast<float>(vp.h) / phone.y;
         const int sx0 = static_cast<int>(std::floor(open.x0 * pixelScale)), sy0 = static_cast<int>(std::floor(open.y0 * ky));
         const int sx1 = static_cast<int>(std::ceil(open.x1 * pixelScale)), sy1 = static_cast<int>(std::ceil(open.y1 * ky));
-        glScissor(vp.x + sx0, vp.y + sy0, sx1 - sx0, sy1 - sy0);
+        d.clip[0] = vp.x + sx0, d.clip[1] = vp.y + sy0, d.clip[2] = sx1 - sx0, d.clip[3] = sy1 - sy0;
+        glScissor(d.clip[0], d.clip[1], d.clip[2], d.clip[3]);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LESS);
         glDepthMask(GL_TRUE);
