@@ -103,6 +103,18 @@ Mat4 Perspective(float fovDeg, float aspect, float n, float f) {
     return p;
 }
 
+// The world box round a local box under a model matrix.
+Bounds WorldBox(const Mat4& m, Vector3 lo, Vector3 hi) {
+    const float c[3] = {(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
+    const float e[3] = {(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, (hi.z - lo.z) * 0.5f};
+    float wc[3], we[3];
+    for (int r = 0; r < 3; ++r) {
+        wc[r] = m.at(r, 3), we[r] = 0;
+        for (int k = 0; k < 3; ++k) wc[r] += m.at(r, k) * c[k], we[r] += std::fabs(m.at(r, k)) * e[k];
+    }
+    return {{wc[0], wc[1], wc[2]}, {we[0], we[1], we[2]}};
+}
+
 [[maybe_unused]] Mat4 Ortho(float w, float h) {
     Mat4 p;
     p.at(0, 0) = 2 / w;
@@ -333,6 +345,7 @@ struct RendererGl::Impl {
         std::vector<std::pair<GLsizei, GLsizei>> submeshes;  // first, count
         std::vector<bool> closed;                             // per submesh
         bool hasUv = false;
+        Vector3 lo, hi;  // the mesh's own box
     };
 
     bool ready = false;
@@ -564,6 +577,11 @@ const RendererGl::Impl::GpuMesh* RendererGl::Impl::Upload(const MeshPtr& mesh) {
     GpuMesh g;
     g.mesh = mesh;
     g.hasUv = haveUv;
+    g.lo = g.hi = m.vertices[0];
+    for (const Vector3& p : m.vertices) {
+        g.lo = {std::min(g.lo.x, p.x), std::min(g.lo.y, p.y), std::min(g.lo.z, p.z)};
+        g.hi = {std::max(g.hi.x, p.x), std::max(g.hi.y, p.y), std::max(g.hi.z, p.z)};
+    }
     indexScratch.clear();
     std::vector<uint32_t> sub;
     for (const auto& raw : m.submeshes) {
@@ -853,11 +871,12 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
         glUniform3f(su.fogColor, skyHorizon.r, skyHorizon.g, skyHorizon.b);
     }
 
-    // The rows each caster's shadow can reach, and the big pieces to draw by rows.
-    std::vector<rows::Span> shadowRows;
+    // The casters' boxes, and the big pieces to draw by rows.
+    std::vector<Bounds> casters;
     struct Banded {
         size_t begin, end;  // its draws in `opaque`
         bool receives;
+        float floor;  // its lowest point
         rows::Span whole, fog;
     };
     std::vector<Banded> banded;
@@ -871,10 +890,13 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
         const Vector3 pos = t.position();
         const Quaternion rot = t.rotation();
         const Vector3 scale = t.lossyScale();
-        const Bounds b = r->bounds();
         DrawItem item{};
         item.vao = g->vao;
         item.model = Pose(pos, rot, scale);
+        // The mesh's own box turned into the world: walking every vertex a frame, as the
+        // game's exact bounds do, cost the main thread a tenth of its time. Looser only for
+        // a turned object, which every use here takes as it comes.
+        const Bounds b = WorldBox(item.model, g->lo, g->hi);
         NormalMatrix(rot, scale, item.normal);
         item.mirrored = scale.x * scale.y * scale.z < 0;
         item.depth = Vector3::Dot(b.center - eye, camForward);
@@ -890,12 +912,9 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
         // The big pieces lie under everything else: drawn last, most of them is already covered.
         const bool big = std::max(b.extents.x, b.extents.z) >= 4;
         if (big) item.depth += reach;
-        if (item.caster) {
-            // Two texels more: the filtered lookup reaches one past the caster's edge.
-            const float grow = 2 * shadowTexel;
-            const auto volume = rows::ShadowVolume(b.center, b.extents + Vector3{grow, grow, grow}, toLight, kShadowLow);
-            shadowRows.push_back(rows::Covered(viewProj.m, volume.data(), volume.size(), viewRows));
-        }
+        // Two texels more: the filtered lookup reaches one past the caster's edge.
+        const float grow = 2 * shadowTexel;
+        if (item.caster) casters.push_back({b.center, b.extents + Vector3{grow, grow, grow}});
         const size_t firstOfRenderer = opaque.size();
         for (size_t i = 0; i < g->submeshes.size(); ++i) {
             if (g->submeshes[i].second == 0) continue;
@@ -910,7 +929,7 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
             (item.color.a < 1 ? blended : opaque).push_back(item);
         }
         if (big && (receives || fogged) && opaque.size() > firstOfRenderer) {
-            Banded g{firstOfRenderer, opaque.size(), receives, {}, {}};
+            Banded g{firstOfRenderer, opaque.size(), receives, b.center.y - b.extents.y, {}, {}};
             Vector3 corners[8];
             for (int c = 0; c < 8; ++c)
                 corners[c] = b.center + Vector3{c & 1 ? b.extents.x : -b.extents.x, c & 2 ? b.extents.y : -b.extents.y,
@@ -926,8 +945,9 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
     // A big surface takes the shadow lookup and the fog only in the rows where they can
     // reach it: elsewhere both come out as nothing, at their full price per pixel.
     if (!banded.empty()) {
-        const std::vector<rows::Span> shadows = rows::Union(std::move(shadowRows));
         const std::vector<rows::Span> none;
+        std::vector<rows::Span> shadows;
+        const Banded* shadowsOf = nullptr;
         std::vector<DrawItem> out;
         out.reserve(opaque.size() + 8 * banded.size());
         size_t nb = 0;
@@ -939,6 +959,17 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
             }
             const Banded& g = banded[nb];
             const DrawItem& item = opaque[i];
+            if (g.receives && shadowsOf != &g) {
+                // A shadow falls no lower than the surface's own bottom: sweeping each caster
+                // only down to there keeps its rows tight over a belt.
+                shadowsOf = &g;
+                shadows.clear();
+                for (const Bounds& c : casters) {
+                    const auto volume = rows::ShadowVolume(c.center, c.extents, toLight, std::max(g.floor, kShadowLow));
+                    shadows.push_back(rows::Covered(viewProj.m, volume.data(), volume.size(), viewRows));
+                }
+                shadows = rows::Union(std::move(shadows));
+            }
             const bool canShadow = g.receives && (item.look & kShadowed), canFog = (item.look & kFogged) != 0;
             for (const rows::Piece& piece : rows::Split(g.whole, canShadow ? shadows : none, canFog ? g.fog : rows::Span{})) {
                 DrawItem part = item;
