@@ -308,6 +308,8 @@ constexpr float kShadowLow = -1, kShadowHigh = 4;
 // The sky's fog, in world units along the view: the far belt melts into the horizon.
 constexpr float kFogStart = 9, kFogEnd = 26;
 constexpr int kTextureSize = 128;
+// The most indices a big part may have to be drawn in row bands.
+constexpr int kMostSplitIndices = 96;
 
 // True when every edge (by position) runs once each way between two triangles: a closed,
 // consistently wound shape, whose back faces the depth test would hide anyway.
@@ -959,6 +961,12 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
             }
             const Banded& g = banded[nb];
             const DrawItem& item = opaque[i];
+            // Each piece runs all of the part's vertices again: only the broad few-triangle
+            // parts (a belt's top, the ground's slab) earn it.
+            if (item.count > kMostSplitIndices) {
+                out.push_back(item);
+                continue;
+            }
             if (g.receives && shadowsOf != &g) {
                 // A shadow falls no lower than the surface's own bottom: sweeping each caster
                 // only down to there keeps its rows tight over a belt.
