@@ -104,9 +104,9 @@ Mat4 Perspective(float fovDeg, float aspect, float n, float f) {
 }
 
 // The world box round a local box under a model matrix.
-Bounds WorldBox(const Mat4& m, Vector3 lo, Vector3 hi) {
-    const float c[3] = {(lo.x + hi.x) * 0.5f, (lo.y + hi.y) * 0.5f, (lo.z + hi.z) * 0.5f};
-    const float e[3] = {(hi.x - lo.x) * 0.5f, (hi.y - lo.y) * 0.5f, (hi.z - lo.z) * 0.5f};
+Bounds WorldBox(const Mat4& m, const Bounds& local) {
+    const float c[3] = {local.center.x, local.center.y, local.center.z};
+    const float e[3] = {local.extents.x, local.extents.y, local.extents.z};
     float wc[3], we[3];
     for (int r = 0; r < 3; ++r) {
         wc[r] = m.at(r, 3), we[r] = 0;
@@ -347,7 +347,7 @@ struct RendererGl::Impl {
         std::vector<std::pair<GLsizei, GLsizei>> submeshes;  // first, count
         std::vector<bool> closed;                             // per submesh
         bool hasUv = false;
-        Vector3 lo, hi;  // the mesh's own box
+        Bounds local;  // the mesh's own box
     };
 
     bool ready = false;
@@ -579,11 +579,7 @@ const RendererGl::Impl::GpuMesh* RendererGl::Impl::Upload(const MeshPtr& mesh) {
     GpuMesh g;
     g.mesh = mesh;
     g.hasUv = haveUv;
-    g.lo = g.hi = m.vertices[0];
-    for (const Vector3& p : m.vertices) {
-        g.lo = {std::min(g.lo.x, p.x), std::min(g.lo.y, p.y), std::min(g.lo.z, p.z)};
-        g.hi = {std::max(g.hi.x, p.x), std::max(g.hi.y, p.y), std::max(g.hi.z, p.z)};
-    }
+    g.local = m.bounds();
     indexScratch.clear();
     std::vector<uint32_t> sub;
     for (const auto& raw : m.submeshes) {
@@ -898,7 +894,7 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
         // The mesh's own box turned into the world: walking every vertex a frame, as the
         // game's exact bounds do, cost the main thread a tenth of its time. Looser only for
         // a turned object, which every use here takes as it comes.
-        const Bounds b = WorldBox(item.model, g->lo, g->hi);
+        const Bounds b = WorldBox(item.model, g->local);
         NormalMatrix(rot, scale, item.normal);
         item.mirrored = scale.x * scale.y * scale.z < 0;
         item.depth = Vector3::Dot(b.center - eye, camForward);
