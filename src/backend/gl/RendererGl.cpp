@@ -928,11 +928,8 @@ void RendererGl::Impl::Collect3D(Runtime& rt, Camera& camera, float aspect) {
         }
         if (big && (receives || fogged) && opaque.size() > firstOfRenderer) {
             Banded g{firstOfRenderer, opaque.size(), receives, b.center.y - b.extents.y, {}, {}};
-            Vector3 corners[8];
-            for (int c = 0; c < 8; ++c)
-                corners[c] = b.center + Vector3{c & 1 ? b.extents.x : -b.extents.x, c & 2 ? b.extents.y : -b.extents.y,
-                                                c & 4 ? b.extents.z : -b.extents.z};
-            g.whole = rows::Covered(viewProj.m, corners, 8, viewRows);
+            const auto corners = rows::Corners(b.center, b.extents);
+            g.whole = rows::Covered(viewProj.m, corners.data(), corners.size(), viewRows);
             if (fogged) {
                 const auto far = rows::Beyond(b.center, b.extents, eye, camForward, kFogStart);
                 g.fog = rows::Covered(viewProj.m, far.data(), far.size(), viewRows);

@@ -23,12 +23,17 @@ Span Covered(const float m[16], const Vector3* points, size_t count, int height)
     return s.empty() ? Span{} : s;
 }
 
+std::array<Vector3, 8> Corners(Vector3 c, Vector3 e) {
+    std::array<Vector3, 8> out;
+    for (int i = 0; i < 8; ++i) out[i] = {c.x + (i & 1 ? e.x : -e.x), c.y + (i & 2 ? e.y : -e.y), c.z + (i & 4 ? e.z : -e.z)};
+    return out;
+}
+
 std::vector<Vector3> ShadowVolume(Vector3 c, Vector3 e, Vector3 toLight, float floor) {
     std::vector<Vector3> out;
     out.reserve(16);
     const float up = std::max(toLight.y, 1e-3f);
-    for (int i = 0; i < 8; ++i) {
-        const Vector3 p{c.x + (i & 1 ? e.x : -e.x), c.y + (i & 2 ? e.y : -e.y), c.z + (i & 4 ? e.z : -e.z)};
+    for (const Vector3& p : Corners(c, e)) {
         out.push_back(p);
         const float drop = std::max(p.y - floor, 0.0f) / up;
         out.push_back(p - toLight * drop);
@@ -37,12 +42,9 @@ std::vector<Vector3> ShadowVolume(Vector3 c, Vector3 e, Vector3 toLight, float f
 }
 
 std::vector<Vector3> Beyond(Vector3 c, Vector3 e, Vector3 eye, Vector3 forward, float depth) {
-    Vector3 corner[8];
+    const std::array<Vector3, 8> corner = Corners(c, e);
     float d[8];
-    for (int i = 0; i < 8; ++i) {
-        corner[i] = {c.x + (i & 1 ? e.x : -e.x), c.y + (i & 2 ? e.y : -e.y), c.z + (i & 4 ? e.z : -e.z)};
-        d[i] = Vector3::Dot(corner[i] - eye, forward) - depth;
-    }
+    for (int i = 0; i < 8; ++i) d[i] = Vector3::Dot(corner[i] - eye, forward) - depth;
     std::vector<Vector3> out;
     for (int i = 0; i < 8; ++i) {
         if (d[i] >= 0) out.push_back(corner[i]);

@@ -3,6 +3,7 @@
 // and the fog only in the rows where some shadow or fog can fall on it. A shadow can only
 // lie in the rows that its caster's box, swept along the light down to the ground, covers.
 // Plain CPU code; no GL here.
+#include <array>
 #include <vector>
 
 #include "platform/math.h"
@@ -18,6 +19,9 @@ struct Span {
 // The rows covered by points projected with a column-major view-projection matrix, grown by
 // one row each way. All rows when a point lies at or behind the eye; none for no points.
 Span Covered(const float viewProj[16], const Vector3* points, size_t count, int height);
+
+// The eight corners of a box.
+std::array<Vector3, 8> Corners(Vector3 center, Vector3 extents);
 
 // The corners of a box and of its shadow on the plane y = floor, the light coming from
 // `toLight` (pointing up, y > 0): every point the box can shadow above that plane lies
