@@ -95,6 +95,18 @@ void Low(GameObject* o, Vector2 centre, Vector2 size) {
     r->pivot = {0.5f, 0.5f};
 }
 
+// Turns the parts a dialog placed from the top into parts placed from the middle, at the
+// same spots on a 9:16 screen: on a taller one the dialog then stays in the middle instead
+// of leaving the lower part of the screen empty.
+void KeepToTheMiddle(GameObject* layer) {
+    for (Transform* child : layer->transform().children()) {
+        auto* r = child->gameObject().GetComponent<RectTransform>();
+        if (!r || !(r->anchorMin == Vector2{0.5f, 1}) || !(r->anchorMax == Vector2{0.5f, 1})) continue;
+        r->anchorMin = r->anchorMax = {0.5f, 0.5f};
+        r->anchoredPosition = {r->anchoredPosition.x, r->anchoredPosition.y + kScreenH * 0.5f};
+    }
+}
+
 GameObject* Stretched(Runtime& rt, const std::string& name, GameObject* parent, bool active = true) {
     GameObject* o = rt.CreateObject(name, parent);
     o->AddComponent<RectTransform>()->Stretch();
@@ -670,6 +682,8 @@ void BuildMenu(Runtime& rt) {
     later->gameObject().SetActive(false);
     rateUs->exitObjects = {&exitTitle->gameObject(), &exitButton->gameObject(), &stay->gameObject()};
     rateUs->rateUsObjects = {&rateTitle->gameObject(), &rate->gameObject(), &later->gameObject()};
+
+    for (GameObject* dialog : {settings, starStore, freeCoins, freeCoins2, exitMenu}) KeepToTheMiddle(dialog);
 
     // The dialogs that are shown and hidden outright get their motion from watchers.
     Motion(rt, exitMenu, exitBox);

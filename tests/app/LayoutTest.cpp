@@ -128,6 +128,44 @@ TEST_F(LayoutTest, MenuScreensAndPanels) {
     }
 }
 
+// On a screen taller than 9:16 a dialog sits in the middle of what the balance bar leaves,
+// not at its top with the lower part of the screen empty.
+TEST_F(LayoutTest, DialogsKeepToTheMiddleOfTallScreens) {
+    struct Dialog {
+        const char* name;
+        const char* script;
+        const char* top;     // its highest part
+        const char* bottom;  // and its lowest
+    };
+    const Dialog dialogs[] = {
+        {"the settings panel", "press SettingsButton\nwait 1\n", "SettingsTitle", "CloseSettingsButton"},
+        {"the star store", "press StarShopButton\nwait 1\n", "StarStoreTitle", "CloseStarStoreButton"},
+        {"the exit menu", "press ExitMenuButton\nwait 1\n", "ExitBox", "ExitBox"},
+    };
+    for (Vector2 screen : {Vector2{1080, 1920}, Vector2{1080, 2400}}) {
+        for (const auto& d : dialogs) {
+            SCOPED_TRACE(SizeName(screen) + ", " + d.name);
+            Fresh(screen, "");
+            Script(d.script);
+            GameObject* top = rt().Find(d.top);
+            GameObject* bottom = rt().Find(d.bottom);
+            GameObject* bar = rt().Find("TopBar");
+            ASSERT_TRUE(top && bottom && bar);
+            const Rect t = top->GetComponent<RectTransform>()->ScreenRect();
+            const Rect b = bottom->GetComponent<RectTransform>()->ScreenRect();
+            const Rect r = bar->GetComponent<RectTransform>()->ScreenRect();
+            // Screen pixels run upwards from the bottom.
+            const float above = r.y - (t.y + t.height), below = b.y;
+            ASSERT_GT(above, 0) << "under the balance bar";
+            ASSERT_GT(below, 0) << "off the bottom";
+            // The design's own 9:16 spacing stands; on a taller screen the room below stays
+            // within about twice the room above.
+            if (screen.y == 1920) continue;
+            EXPECT_LT(below / above, 2.2f) << above << " px above, " << below << " px below";
+        }
+    }
+}
+
 TEST_F(LayoutTest, EveryIslandAndToolStorePage) {
     for (Vector2 screen : kScreens) {
         for (bool rich : {true, false}) {  // every island owned and a full balance, or a fresh install
