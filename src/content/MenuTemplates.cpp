@@ -915,9 +915,10 @@ GameObject* BuildShop(Runtime& rt, int m) {
         else Log("Магазин инструментов: нет StorePanelController, закрыть некому");
     });
 
-    // The pager.
+    // The pager, 530 to 1630 units from the top of a 9:16 screen; placed from the middle,
+    // it stays between the header and the hint on a taller one.
     GameObject* scrollObj = rt.CreateObject("ToolScroll", root);
-    Place(scrollObj, {0.5f, 1}, {0, -530}, {1080, 1100});
+    Place(scrollObj, {0.5f, 0.5f}, {0, -120}, {1080, 1100});
     scrollObj->AddComponent<Image>()->color = kGhost;
     auto* scroll = scrollObj->AddComponent<ScrollRect>();
     scroll->horizontal = true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -164,6 +165,29 @@ TEST_F(LayoutTest, DialogsKeepToTheMiddleOfTallScreens) {
             EXPECT_LT(below / above, 2.2f) << above << " px above, " << below << " px below";
         }
     }
+    // The tool store's pager keeps between its header and the hint under it.
+    Fresh({1080, 2400}, "");
+    Script("press StartButton\nwait 1\npress ToolStoreButton\nwait 1\n");
+    GameObject* shop = rt().Find("StoreParent_0");
+    ASSERT_TRUE(shop);
+    std::function<GameObject*(Transform&, const std::string&)> under = [&](Transform& t, const std::string& name) {
+        for (Transform* c : t.children()) {
+            if (c->gameObject().name == name) return &c->gameObject();
+            if (GameObject* o = under(*c, name)) return o;
+        }
+        return static_cast<GameObject*>(nullptr);
+    };
+    GameObject* header = under(shop->transform(), "Header");
+    GameObject* page = under(shop->transform(), "ToolPage_0");
+    GameObject* hint = under(shop->transform(), "ScrollHint");
+    ASSERT_TRUE(header && page && hint);
+    const Rect h = header->GetComponent<RectTransform>()->ScreenRect();
+    const Rect p = page->GetComponent<RectTransform>()->ScreenRect();
+    const Rect k = hint->GetComponent<RectTransform>()->ScreenRect();
+    const float above = h.y - (p.y + p.height), below = p.y - (k.y + k.height);
+    EXPECT_GT(above, 0);
+    EXPECT_GT(below, 0);
+    EXPECT_LT(std::max(above, below) / std::min(above, below), 2.2f) << above << " px above, " << below << " px below";
 }
 
 TEST_F(LayoutTest, EveryIslandAndToolStorePage) {
