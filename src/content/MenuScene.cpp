@@ -151,11 +151,7 @@ Text* TopLabel(Runtime& rt, const std::string& name, GameObject* parent, Vector2
 // A picture that takes no touch: icons, glows and veils drawn over the interface.
 GameObject* Picture(Runtime& rt, const std::string& name, GameObject* parent, const std::string& sprite,
                     Vector2 position, Vector2 size, Color color) {
-    GameObject* o = Panel(rt, name, parent, {0.5f, 0.5f}, position, size, color);
-    auto* img = o->GetComponent<Image>();
-    img->sprite = MakeSprite(sprite);
-    img->raycastTarget = false;
-    return o;
+    return kit::Icon(rt, name, parent, {0.5f, 0.5f}, position, size, sprite, color);
 }
 
 // Rounds a panel's corners and lifts it off the screen with a shadow.

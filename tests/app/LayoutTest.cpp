@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Fixture.h"
@@ -169,17 +169,12 @@ TEST_F(LayoutTest, DialogsKeepToTheMiddleOfTallScreens) {
     Fresh({1080, 2400}, "");
     Script("press StartButton\nwait 1\npress ToolStoreButton\nwait 1\n");
     GameObject* shop = rt().Find("StoreParent_0");
-    ASSERT_TRUE(shop);
-    std::function<GameObject*(Transform&, const std::string&)> under = [&](Transform& t, const std::string& name) {
-        for (Transform* c : t.children()) {
-            if (c->gameObject().name == name) return &c->gameObject();
-            if (GameObject* o = under(*c, name)) return o;
-        }
-        return static_cast<GameObject*>(nullptr);
-    };
-    GameObject* header = under(shop->transform(), "Header");
-    GameObject* page = under(shop->transform(), "ToolPage_0");
-    GameObject* hint = under(shop->transform(), "ScrollHint");
+    ASSERT_TRUE(shop && shop->transform().childCount() == 1);
+    Transform& root = *shop->transform().GetChild(0);
+    auto at = [&](std::string_view path) { Transform* t = root.Find(path); return t ? &t->gameObject() : nullptr; };
+    GameObject* header = at("Header");
+    GameObject* page = at("ToolScroll/ToolContent/ToolPage_0");
+    GameObject* hint = at("ScrollHint");
     ASSERT_TRUE(header && page && hint);
     const Rect h = header->GetComponent<RectTransform>()->ScreenRect();
     const Rect p = page->GetComponent<RectTransform>()->ScreenRect();
