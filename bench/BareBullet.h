@@ -64,6 +64,13 @@ public:
 
     int objects() const { return world_.getNumCollisionObjects(); }
 
+    // The copy of one of the game's objects, as of the last Sync; null if it has none.
+    const btCollisionObject* MirrorOf(const btCollisionObject& game) const {
+        const btBroadphaseProxy* proxy = game.getBroadphaseHandle();
+        auto it = proxy ? mirrors_.find(proxy->m_uniqueId) : mirrors_.end();
+        return it == mirrors_.end() ? nullptr : it->second.object.get();
+    }
+
 private:
     struct Mirror {
         std::unique_ptr<btCollisionObject> object;
