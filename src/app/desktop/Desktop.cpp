@@ -377,9 +377,10 @@ int DesktopApp::Measure(int frames, AutoPlayer& player) {
         player.BeforeFrame();
         rt.SetInput(player.input());
         rt.Frame(kDriverFrame);
+        auto t1 = Clock::now();
+        // Counted outside the game's part of the frame: the count is the measure's, not the game's.
         items.push_back(ItemsOnBelt(rt));
         if (GameManager::Instance && GameManager::Instance->isGameOver) ++overFrames;
-        auto t1 = Clock::now();
         window_->Pump(View());
         renderer_->Draw(rt, window_->drawableWidth(), window_->drawableHeight());
         auto t2 = Clock::now();
