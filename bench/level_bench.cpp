@@ -1,21 +1,29 @@
-// Ten seconds of "Level_1" with 40 stumps on the belt (the game's logic and physics),
-// against a bare Bullet world stepping the same bodies for the same simulated time.
+// Ten seconds of "Level_1" with 40 stumps on the belt and the spawner stopped (the game's
+// logic and physics), against bare Bullet stepping the same bodies in the same frames:
+// after each frame the bare world takes the game's bodies as they are (shapes and all)
+// and steps as often as the game did.
 #include <benchmark/benchmark.h>
-#include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <filesystem>
-#include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
+#include "BareBullet.h"
+#include "backend/bullet/PhysicsBullet.h"
 #include "backend/headless/HeadlessPlatform.h"
 #include "content/Content.h"
 #include "platform/log.h"
 #include "run/GameManager.h"
+#include "run/SpawnController.h"
 #include "services/StoredKeys.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 constexpr int kItems = 40;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kFrames = 600;  // ten seconds
@@ -29,11 +37,17 @@ bs::Vector3 ItemPlace(int i) {
     return {x, y, z};
 }
 
-void BM_Level1TenSecondsFortyItems(benchmark::State& state) {
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+void BM_Level1FortyStumps(benchmark::State& state) {
     bs::DebugLog::SetQuiet(true);
     auto dir = (std::filesystem::temp_directory_path() / "beltsmash-bench-level").string();
+    // Every pass is the same run (same seed, fixed steps): each frame's fastest pass is
+    // that frame without the machine's hiccups.
+    std::vector<double> game(kFrames, 1e9), bare(kFrames, 1e9);
+    long long bodies = 0, frames = 0;
+    size_t stumps = 0;
     for (auto _ : state) {
-        state.PauseTiming();
         std::filesystem::remove_all(dir);
         auto h = bs::MakeHeadlessRuntime(dir, 1);
         bs::Runtime& rt = *h.runtime;
@@ -41,74 +55,59 @@ void BM_Level1TenSecondsFortyItems(benchmark::State& state) {
         rt.settings().SetInt(bs::keys::Tutorial("Level_1"), 1);
         bs::BuildPersistentServices(rt);
         rt.LoadSceneNow("Level_1");
-        // Nothing ends the run; the spawner goes on adding its items to the forty.
+        // Nothing ends the run and nothing more comes: the forty are all the belt holds.
         if (auto* gm = bs::GameManager::Instance.get()) {
             gm->currentItemTag = "Nothing";
             gm->conveyorSpeed = kBeltSpeed;
         }
+        for (bs::SpawnController* s : rt.FindObjectsOfType<bs::SpawnController>()) {
+            s->StopAllCoroutines();
+            s->SetEnabled(false);
+        }
         for (int i = 0; i < kItems; ++i) rt.Instantiate("Items/Stump", ItemPlace(i), bs::Quaternion::Euler(90, 0, 0));
-        state.ResumeTiming();
-        for (int f = 0; f < kFrames; ++f) rt.Frame(kFrame);
-        state.PauseTiming();
-        state.counters["stumps_on_belt"] = static_cast<double>(rt.FindGameObjectsWithTag("Stump").size());
+        auto* physics = dynamic_cast<bs::PhysicsBullet*>(&rt.physics());
+        if (!physics) {
+            state.SkipWithError("the runtime's physics is not Bullet");
+            break;
+        }
+        double iteration = 0;
+        {
+            bs::bench::BareBullet reference(physics->bulletWorld());
+            reference.Sync();
+            for (int f = 0; f < kFrames; ++f) {
+                const float fixedBefore = rt.time.fixedTime;
+                const auto t0 = Clock::now();
+                rt.Frame(kFrame);
+                const auto t1 = Clock::now();
+                const float dt = rt.time.fixedDeltaTime;
+                const int n = dt > 0 ? static_cast<int>(std::lround((rt.time.fixedTime - fixedBefore) / dt)) : 0;
+                reference.Sync();
+                const auto t2 = Clock::now();
+                reference.Step(dt, n);
+                const auto t3 = Clock::now();
+                iteration += Seconds(t0, t1);
+                game[static_cast<size_t>(f)] = std::min(game[static_cast<size_t>(f)], Seconds(t0, t1));
+                bare[static_cast<size_t>(f)] = std::min(bare[static_cast<size_t>(f)], Seconds(t2, t3));
+                bodies += reference.objects();
+                ++frames;
+            }
+        }
+        state.SetIterationTime(iteration);
+        stumps = rt.FindGameObjectsWithTag("Stump").size();
         h = {};
-        state.ResumeTiming();
+    }
+    state.counters["stumps_on_belt"] = static_cast<double>(stumps);
+    if (frames > 0) {
+        const double g = std::accumulate(game.begin(), game.end(), 0.0) / kFrames;
+        const double b = std::accumulate(bare.begin(), bare.end(), 0.0) / kFrames;
+        state.counters["bodies"] = static_cast<double>(bodies) / static_cast<double>(frames);
+        state.counters["game_us"] = g * 1e6;
+        state.counters["bare_us"] = b * 1e6;
+        state.counters["above_us"] = (g - b) * 1e6;
+        state.counters["ratio"] = b > 0 ? g / b : 0.0;
     }
     std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_Level1TenSecondsFortyItems)->Unit(benchmark::kMillisecond);
-
-// The same bodies in plain Bullet: a ground, two kinematic belt segments moved every
-// step, forty dynamic cylinders, stepped 500 times by 0.02 s.
-void BM_BareBulletTenSecondsFortyItems(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        btDefaultCollisionConfiguration config;
-        btCollisionDispatcher dispatcher(&config);
-        btDbvtBroadphase broadphase;
-        btSequentialImpulseConstraintSolver solver;
-        btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-        world.setGravity({0, -9.81f, 0});
-        std::vector<std::unique_ptr<btCollisionShape>> shapes;
-        std::vector<std::unique_ptr<btRigidBody>> bodies;
-        auto add = [&](btCollisionShape* shape, float mass, btVector3 at, bool kinematic) {
-            shapes.emplace_back(shape);
-            btVector3 inertia(0, 0, 0);
-            if (mass > 0) shape->calculateLocalInertia(mass, inertia);
-            btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
-            info.m_startWorldTransform.setOrigin(at);
-            auto body = std::make_unique<btRigidBody>(info);
-            body->setActivationState(DISABLE_DEACTIVATION);
-            if (kinematic) body->setCollisionFlags(body->getCollisionFlags() | btCollisionObject::CF_KINEMATIC_OBJECT);
-            world.addRigidBody(body.get());
-            bodies.push_back(std::move(body));
-            return bodies.back().get();
-        };
-        add(new btBoxShape({15, 0.1f, 20}), 0, {0, -0.1f, 0}, false);
-        btRigidBody* seg1 = add(new btBoxShape({1.1f, 0.1f, 6}), 0, {0, 0.9f, -6}, true);
-        btRigidBody* seg2 = add(new btBoxShape({1.1f, 0.1f, 6}), 0, {0, 0.9f, 6}, true);
-        for (int i = 0; i < kItems; ++i) {
-            bs::Vector3 p = ItemPlace(i);
-            btRigidBody* b = add(new btCylinderShapeZ({0.34f, 0.34f, 0.5f}), 3, {p.x, p.y, p.z}, false);
-            b->setAngularFactor(0);
-        }
-        state.ResumeTiming();
-        float z1 = -6, z2 = 6;
-        for (int s = 0; s < 500; ++s) {
-            z1 += kBeltSpeed * 0.02f;
-            z2 += kBeltSpeed * 0.02f;
-            btTransform t1 = seg1->getWorldTransform(), t2 = seg2->getWorldTransform();
-            t1.setOrigin({0, 0.9f, z1});
-            t2.setOrigin({0, 0.9f, z2});
-            seg1->setWorldTransform(t1);
-            seg2->setWorldTransform(t2);
-            world.stepSimulation(0.02f, 0);
-        }
-        state.PauseTiming();
-        for (auto& b : bodies) world.removeRigidBody(b.get());
-        state.ResumeTiming();
-    }
-}
-BENCHMARK(BM_BareBulletTenSecondsFortyItems)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Level1FortyStumps)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/AutoModes.h"
+#include "app/ComponentScan.h"
 #include "platform/animation.h"
 #include "platform/physics.h"
 #include "run/GameManager.h"
@@ -37,7 +38,7 @@ struct Box {
 class GunPlayer : public ModePlayer {
 public:
     AutoAction Decide(Runtime& rt, const BeltWatch& belt) override {
-        auto* gun = rt.FindObjectOfType<GunController>();
+        auto* gun = guns_.Find(rt);
         GameManager* gm = GameManager::Instance.get();
         Animator* anim = ToolController::toolAnim.get();
         if (!gun || !gm || !anim) return {AutoAction::Kind::Release};
@@ -54,7 +55,9 @@ public:
             if (!o->activeInHierarchy() || o->layer == layers::kIgnoreRaycast) continue;
             const bool dynamite = o->CompareTag("Dynamite");
             if (!dynamite && !IsTarget(o->tag)) continue;
-            for (Collider* c : o->GetComponents<Collider>()) {
+            found_.clear();
+            colliders_.Of(*o, found_);
+            for (Collider* c : found_) {
                 if (!c->isActiveAndEnabled()) continue;
                 const Bounds b = c->bounds();
                 boxes_.push_back({o, b.min(), b.max(), o->transform().parent() != nullptr, dynamite});
@@ -138,6 +141,9 @@ private:
 
     std::vector<Muzzle> muzzles_;
     std::vector<Box> boxes_;
+    ComponentScan<GunController> guns_;
+    ComponentScan<Collider> colliders_;
+    std::vector<Collider*> found_;
 };
 
 }  // namespace

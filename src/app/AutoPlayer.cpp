@@ -79,8 +79,8 @@ bool AutoPlayer::PressButton(const char* name) {
     return true;
 }
 
-bool AutoPlayer::HandToolSwingWanted() const {
-    auto* user = rt_.FindObjectOfType<ToolUser>();
+bool AutoPlayer::HandToolSwingWanted() {
+    auto* user = toolUsers_.Find(rt_);
     GameManager* gm = GameManager::Instance.get();
     if (!user || !gm) return false;
     const Transform& strike = user->transform();
@@ -100,7 +100,9 @@ bool AutoPlayer::HandToolSwingWanted() const {
     std::vector<Across> across;
     for (GameObject* o : rt_.AllObjects()) {
         if (!o->activeInHierarchy() || o->layer == layers::kIgnoreRaycast || o->layer == layers::kAxePieces) continue;
-        for (Collider* c : o->GetComponents<Collider>()) {
+        found_.clear();
+        colliders_.Of(*o, found_);
+        for (Collider* c : found_) {
             if (!c->isActiveAndEnabled()) continue;
             const Bounds b = c->bounds();
             const Vector3 lo = b.min(), hi = b.max();

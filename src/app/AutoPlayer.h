@@ -6,14 +6,19 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/AutoModes.h"
 #include "app/BeltWatch.h"
+#include "app/ComponentScan.h"
 
 #include "platform/runtime.h"
 #include "platform/ui.h"
 
 namespace bs {
+
+class Collider;
+class ToolUser;
 
 class AutoPlayer {
 public:
@@ -28,7 +33,7 @@ public:
 
 private:
     bool PressButton(const char* name);
-    bool HandToolSwingWanted() const;
+    bool HandToolSwingWanted();
     void PlayMode(ModePlayer& player);
     ModePlayer* PlayerFor(const std::string& scene);
 
@@ -42,6 +47,9 @@ private:
     int64_t cooldownUntil_ = 0;  // frame before which no menu button is pressed
     int swings_ = 0;
     BeltWatch belt_;
+    ComponentScan<ToolUser> toolUsers_;
+    ComponentScan<Collider> colliders_;
+    std::vector<Collider*> found_;
 };
 
 // Plays `seconds` of frames with the player; false when the game asked to quit.

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "app/AutoModes.h"
+#include "app/ComponentScan.h"
 #include "platform/physics.h"
 #include "tools/Layers.h"
 #include "tools/SawController.h"
@@ -23,7 +24,7 @@ bool Wanted(const std::string& tag) {
 class SawPlayer : public ModePlayer {
 public:
     AutoAction Decide(Runtime& rt, const BeltWatch&) override {
-        SawController* saw = rt.FindObjectOfType<SawController>();
+        SawController* saw = saws_.Find(rt);
         if (!saw) return {};
         if (saw->isCuting) {
             // Once the saw has bitten into a ring it rides with it; with nothing under the
@@ -44,6 +45,9 @@ public:
         }
         return {AutoAction::Kind::Hold};
     }
+
+private:
+    ComponentScan<SawController> saws_;
 };
 
 }  // namespace

@@ -180,6 +180,36 @@ TEST_F(DesktopGame, DemoVisitsTheMenuAndEveryModeWithAPictureOfEach) {
     EXPECT_THAT(f.out, ::testing::Not(::testing::HasSubstr("not built yet")));
 }
 
+// The frame measure times a belt in play: a run lost while timed (here a blow struck on
+// the empty belt just before) would time the restart's empty belt, so the measure fails.
+TEST_F(DesktopGame, FrameMeasureFailsWhenARunIsLostWhileTimed) {
+    struct Case {
+        const char* name;
+        const char* lastLine;
+        int code;
+        const char* lost;
+    };
+    const Case cases[] = {
+        {"the player alone plays on", "wait 2\n", 0, "measure: runs lost 0, frames over 0"},
+        {"a blow on the empty belt lands while timed", "wait 2\npress KickButton\n", 1, "measure: runs lost 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string script =
+            Script("measure.txt", std::string("pref set TutorialLevel_1 int 1\nload Level_1\n") + c.lastLine);
+        std::error_code ec;
+        std::filesystem::remove_all(data, ec);
+        Finished f = Spawn({BELTSMASH_BINARY, "--data-dir", data, "--seed", "1", "--scene", "Level_1", "--script",
+                            script, "--uncapped", "--measure-frames", "60"},
+                           dir, {{"SDL_VIDEODRIVER", "offscreen"}, {"LP_NUM_THREADS", "2"}});
+        EXPECT_EQ(f.code, c.code) << f.err;
+        EXPECT_THAT(f.out, ::testing::HasSubstr(c.lost));
+        if (c.code != 0) {
+            EXPECT_THAT(f.err, ::testing::HasSubstr("lost a run while timed"));
+        }
+    }
+}
+
 TEST_F(DesktopGame, NormalRunsPrintNothingTheUserDidNotAskFor) {
     // From the launch (the remote document is read there) into the menu, then the saw
     // played a while: the paths that once printed ALSA notes, the JSON and the cuts' lines.

@@ -19,6 +19,7 @@
 
 #include "ads/FPSCounterNew.h"
 #include "app/AutoPlayer.h"
+#include "app/BeltItems.h"
 #include "backend/bullet/PhysicsBullet.h"
 #include "backend/gl/RendererGl.h"
 #include "backend/local/AdsSdkLocal.h"
@@ -30,6 +31,8 @@
 #include "content/ContentKit.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
+#include "run/GameManager.h"
+#include "run/RunRecord.h"
 #include "run/ScoreController.h"
 #include "services/StoredKeys.h"
 
@@ -356,16 +359,6 @@ int DesktopApp::Demo() {
     return allPictured ? kExitOk : kExitCommandFailed;
 }
 
-// What rides the belt, by tag: the measure says how full the belt was.
-int ItemsOnBelt(Runtime& rt) {
-    static constexpr const char* kTags[] = {"Stump",    "Nail",     "Rock",     "Cup",          "Star",
-                                            "Heart",    "Clock",    "Dynamite", "Splinter",     "Player",
-                                            "PoinRing", "TimeRing", "StarRing", "DynamiteRing", "Cockroach"};
-    int n = 0;
-    for (const char* tag : kTags) n += static_cast<int>(rt.FindGameObjectsWithTag(tag).size());
-    return n;
-}
-
 // The player who warmed the belt up keeps playing: a lost run would measure an empty belt.
 // Frames run as in the game loop: swapped, not waited for, so a frame's own work overlaps
 // the rasteriser's drawing of the one before; the rate is frames over the time until the
@@ -374,6 +367,8 @@ int DesktopApp::Measure(int frames, AutoPlayer& player) {
     Runtime& rt = *h_.runtime;
     drawEveryFrame_ = true;
     std::vector<double> wall, cpu, draw, swap, game, items;
+    const int lostBefore = RunRecord::Get().Count(FatalOutcome::RunLost);
+    int overFrames = 0;
     const auto begun = Clock::now();
     const double cpuBegun = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     for (int i = 0; i < frames; ++i) {
@@ -382,8 +377,10 @@ int DesktopApp::Measure(int frames, AutoPlayer& player) {
         player.BeforeFrame();
         rt.SetInput(player.input());
         rt.Frame(kDriverFrame);
-        items.push_back(ItemsOnBelt(rt));
         auto t1 = Clock::now();
+        // Counted outside the game's part of the frame: the count is the measure's, not the game's.
+        items.push_back(ItemsOnBelt(rt));
+        if (GameManager::Instance && GameManager::Instance->isGameOver) ++overFrames;
         window_->Pump(View());
         renderer_->Draw(rt, window_->drawableWidth(), window_->drawableHeight());
         auto t2 = Clock::now();
@@ -418,7 +415,14 @@ int DesktopApp::Measure(int frames, AutoPlayer& player) {
          << "measure: drawing (draw and swap) " << (total > 0 ? 100.0 * drawn / total : 0.0) << "% of the frame time\n"
          << std::setprecision(0) << "measure: items on the belt: median " << Median(items) << ", fewest "
          << (items.empty() ? 0.0 : *std::min_element(items.begin(), items.end())) << "\n";
+    // A run lost while timed measures a belt emptied by the restart, not a full one.
+    const int lost = RunRecord::Get().Count(FatalOutcome::RunLost) - lostBefore;
+    out_ << "measure: runs lost " << lost << ", frames over " << overFrames << "\n";
     out_.flush();
+    if (lost > 0 || overFrames > 0) {
+        Report("beltsmash: --measure-frames: the player lost a run while timed; the belt was not full");
+        return kExitCommandFailed;
+    }
     return kExitOk;
 }
 
@@ -468,17 +472,22 @@ int DesktopApp::Run(std::istream& in) {
                 // Warm-ups before a measurement are not drawn: only the game's state matters.
                 if (d_.measureFrames > 0 || d_.traceItems) drawEveryFrame_ = false;
                 const auto frames = static_cast<int64_t>(std::ceil(*o_.autoplaySeconds * 60 - 1e-3));
-                int most = 0, sum = 0;
+                int most = 0, sum = 0, spoiled = 0;
+                int lost = RunRecord::Get().Count(FatalOutcome::RunLost);
                 for (int64_t i = 0; going && i < frames; ++i) {
                     going = PlayFrame(&player);
                     if (!d_.traceItems) continue;
                     const int n = ItemsOnBelt(rt);
                     most = std::max(most, n);
                     sum += n;
+                    // Frames of a lost run: the belt empties for the restart.
+                    const int nowLost = RunRecord::Get().Count(FatalOutcome::RunLost);
+                    if (nowLost != lost || (GameManager::Instance && GameManager::Instance->isGameOver)) ++spoiled;
+                    lost = nowLost;
                     if ((i + 1) % 60 == 0) {
                         out_ << "items: second " << (i + 1) / 60 << " most " << most << " mean " << std::fixed
-                             << std::setprecision(1) << sum / 60.0 << "\n";
-                        most = sum = 0;
+                             << std::setprecision(1) << sum / 60.0 << " lost " << spoiled << "\n";
+                        most = sum = spoiled = 0;
                     }
                 }
                 drawEveryFrame_ = !d_.offscreen;

@@ -1041,6 +1041,8 @@ void PhysicsBullet::ObjectRemoved(GameObject& object) {
     m.Compact();
 }
 
+btDiscreteDynamicsWorld& PhysicsBullet::bulletWorld() { return impl_->world; }
+
 Vector3 PhysicsBullet::gravity() const { return impl_->gravity; }
 
 void PhysicsBullet::SetGravity(Vector3 g) {

@@ -7,6 +7,8 @@
 
 #include "platform/physics.h"
 
+class btDiscreteDynamicsWorld;
+
 namespace bs {
 
 class PhysicsBullet : public PhysicsWorld {
@@ -28,6 +30,9 @@ public:
     bool ColliderBounds(const Collider& c, Bounds& out) const override;
     void ColliderEnabled(Collider& c) override;
     void RigidbodyEnabled(Rigidbody& rb) override;
+
+    // The Bullet world itself, read by the benchmarks to step the same bodies bare.
+    btDiscreteDynamicsWorld& bulletWorld();
 
 private:
     struct Impl;
