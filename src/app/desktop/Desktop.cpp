@@ -263,6 +263,9 @@ bool DesktopApp::AfterFrame() {
     if (ev.toggleCounter) SetCounterShown(!counterShown_);
     if (ev.screenshot) {
         std::string dir = (std::filesystem::path(o_.dataDir) / "screenshots").string();
+        // Made for the user alone, as the rest of the data folder.
+        std::string error;
+        if (!MakePrivateFolder(dir, error)) Log("screenshot: " + error);
         Screenshot((std::filesystem::path(dir) / TimeStampedName()).string());
     }
     Present(drawEveryFrame_);

@@ -5,12 +5,10 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string_view>
-#include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
