@@ -15,7 +15,9 @@
 
 #include "Fixture.h"
 #include "backend/local/GameServicesLocal.h"
+#include "backend/local/HostDesktop.h"
 #include "backend/local/KeychainLocal.h"
+#include "backend/local/SavedGamesLocal.h"
 #include "backend/sqlite/SettingsSqlite.h"
 #include "platform/log.h"
 #include "platform/settings.h"
@@ -224,6 +226,20 @@ TEST_F(DataFolderTest, AKeychainThatIsNoPlainFileIsNeitherReadNorReplaced) {
         EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(path)));
     }
     EXPECT_EQ(ReadAll(outside), "not the game's");
+}
+
+// Each would once wait for a writer that never comes.
+TEST_F(DataFolderTest, FilesReadFromTheFolderAreNeverWaitedOnWhenTheyAreFifos) {
+    ASSERT_EQ(mkfifo((data + "/host.txt").c_str(), 0600), 0);
+    HostDesktop host(data, nullptr);
+    EXPECT_TRUE(host.answers().values.empty());
+
+    fs::create_directories(data + "/savedgames");
+    const auto name = SavedGameFileName("starsavedfile");
+    ASSERT_TRUE(name);
+    ASSERT_EQ(mkfifo((data + "/savedgames/" + *name).c_str(), 0600), 0);
+    SavedGamesLocal games(data + "/savedgames", nullptr);
+    EXPECT_FALSE(games.Stored("starsavedfile"));
 }
 
 TEST_F(DataFolderTest, LaunchRemovesOnlyOurLeftoverTempFiles) {
