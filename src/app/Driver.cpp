@@ -709,19 +709,39 @@ bool ReadScriptFile(const std::string& path, ParsedScript& script) {
     return true;
 }
 
+std::unique_ptr<DataFolderLock> OpenDataFolder(const std::string& dataDir, int& code) {
+    std::string error;
+    if (!MakePrivateFolder(dataDir, error)) {
+        Report("beltsmash: --data-dir: cannot create the folder " + Quoted(dataDir) + ": " + error);
+        code = kExitUsage;
+        return nullptr;
+    }
+    const std::string logPath = (std::filesystem::path(dataDir) / "beltsmash.log").string();
+    DataFolderLock::Status status = DataFolderLock::Status::Failed;
+    auto lock = DataFolderLock::Acquire(dataDir, status, error);
+    // The log is only appended to, so the copy that gets no lock may still say why there.
+    DebugLog::OpenFile(logPath);
+    if (!lock) {
+        Report(status == DataFolderLock::Status::InUse
+                   ? "beltsmash: " + error + "; close it first, this copy exits without touching the folder"
+                   : "beltsmash: cannot hold the data folder " + Quoted(dataDir) + ": " + error);
+        DebugLog::CloseFile();
+        code = kExitCommandFailed;
+        return nullptr;
+    }
+    TidyDataFolder(dataDir);
+    code = kExitOk;
+    return lock;
+}
+
 int RunDriver(const DriverOptions& o, std::istream& in, std::ostream& out) {
     const bool live = o.scriptPath == "-";
     ParsedScript script;
     if (!o.scriptPath.empty() && !live && !ReadScriptFile(o.scriptPath, script)) return kExitUsage;
 
-    std::error_code ec;
-    std::filesystem::create_directories(o.dataDir, ec);
-    if (ec || !std::filesystem::is_directory(o.dataDir, ec)) {
-        Report("beltsmash: --data-dir: cannot create the folder " + Quoted(o.dataDir) +
-            (ec ? ": " + ec.message() : std::string()));
-        return kExitUsage;
-    }
-    DebugLog::OpenFile((std::filesystem::path(o.dataDir) / "beltsmash.log").string());
+    int code = kExitOk;
+    const auto folderLock = OpenDataFolder(o.dataDir, code);
+    if (!folderLock) return code;
     if (o.exploreSeconds) {
         int explored = RunExplorer(o, *o.exploreSeconds, out);
         DebugLog::CloseFile();
@@ -733,7 +753,7 @@ int RunDriver(const DriverOptions& o, std::istream& in, std::ostream& out) {
     rt.ui().SetScreenSize(o.screen);
     if (o.now) rt.clock().SetFixed(*o.now);
 
-    int code = StartGame(rt, o);
+    code = StartGame(rt, o);
     if (code == kExitOk) {
         ScriptRunner runner(h, out, ScriptHooks{{}, o.screenshot});
         code = live ? PlayLiveScript(runner, in) : PlayScript(runner, script.commands);

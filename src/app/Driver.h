@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "backend/headless/HeadlessPlatform.h"
+#include "backend/local/DataFolder.h"
 #include "platform/math.h"
 #include "platform/settings.h"
 #include "platform/ui.h"
@@ -119,6 +121,12 @@ bool ReadScriptFile(const std::string& path, ParsedScript& out);
 // Plays a parsed script, or standard input line by line; an exit code.
 int PlayScript(ScriptRunner& runner, const std::vector<ScriptCommand>& commands);
 int PlayLiveScript(ScriptRunner& runner, std::istream& in);
+
+// Makes the data folder (the user's only) and holds it for this process, opens the log
+// there and tidies what a killed run left. Null when the folder cannot be had, say when
+// another copy of the game holds it: said on standard error and in the log, with the
+// exit code in `code`, before any store is touched.
+std::unique_ptr<DataFolderLock> OpenDataFolder(const std::string& dataDir, int& code);
 
 // Runs the game headless and returns the exit code. Dumps go to `out`; the program's
 // messages to standard error; the game's debug lines to <dataDir>/beltsmash.log.

@@ -1,6 +1,8 @@
 #include "platform/settings.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <utility>
 
 #include "platform/log.h"
@@ -62,14 +64,26 @@ void Settings::DeleteKey(std::string_view key) {
     pending_.push_back(SettingChange{std::string(key), std::nullopt});
 }
 
+namespace {
+// Floats compare by their bits: -0 and NaN payloads are stored as they are.
+bool SameValue(const SettingValue& a, const SettingValue& b) {
+    if (a.index() != b.index()) return false;
+    if (const float* f = std::get_if<float>(&a)) return std::bit_cast<uint32_t>(*f) == std::bit_cast<uint32_t>(std::get<float>(b));
+    return a == b;
+}
+}  // namespace
+
 void Settings::Put(std::string_view key, SettingValue value) {
     auto cached = cache_.find(key);
+    auto it = pendingIndex_.find(key);
+    // Without a change of its own pending, a cached value is the stored one: writing it
+    // again would only cost a commit (and at launch, a sync) for nothing new.
+    if (it == pendingIndex_.end() && cached != cache_.end() && SameValue(cached->second, value)) return;
     if (cached != cache_.end()) {
         cached->second = value;
     } else {
         cache_.emplace(std::string(key), value);
     }
-    auto it = pendingIndex_.find(key);
     if (it != pendingIndex_.end()) {
         pending_[it->second].value = std::move(value);
         return;

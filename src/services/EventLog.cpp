@@ -121,12 +121,9 @@ EventLog::EventLog(std::string folder) {
 bool EventLog::Append(Clock::TimePoint moment, std::string_view name, const EventArgs& args) {
     bool ok = false;
     if (!path_.empty()) {
-        std::ofstream file(path_, std::ios::app | std::ios::binary);
-        if (file) {
-            file << FormatEventLine(moment, name, args) << '\n';
-            file.flush();
-            ok = static_cast<bool>(file);
-        }
+        // Never through a link or into a FIFO planted in the log's place.
+        std::string error;
+        ok = AppendPrivate(path_, FormatEventLine(moment, name, args) + '\n', error);
     }
     if (!ok && !failing_) {
         Log(path_.empty() ? std::string("EventLog: нет папки данных, события не записываются")

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -886,6 +888,68 @@ TEST_F(GameBinary, StandardInputScriptAnswersEachDumpBeforeTheNextLine) {
     child.Write("quit\n");
     EXPECT_EQ(child.ReadRest(), "");
     EXPECT_EQ(child.Wait(), 0);
+}
+
+// A second copy would write its own cached balance over the first one's purchases.
+TEST_F(GameBinary, ASecondCopyOnTheSameDataFolderSaysSoAndTouchesNothing) {
+    {
+        Child first({"--headless", "--data-dir", data, "--seed", "5", "--script", "-"}, dir + "/stderr-first.txt");
+        ASSERT_TRUE(first.started());
+        first.Write("pref set Star int 100\nframes 1\ndump\n");
+        ASSERT_FALSE(first.ReadLine().empty()) << "the first copy runs and holds the folder";
+
+        Finished second = RunScript("pref set Star int 7\n");
+        EXPECT_EQ(second.code, 1);
+        const std::string says = "another copy of the game is using the data folder";
+        EXPECT_THAT(second.err, ::testing::HasSubstr(says));
+        std::ifstream log(data + "/beltsmash.log");
+        EXPECT_THAT(std::string(std::istreambuf_iterator<char>(log), {}), ::testing::HasSubstr(says));
+
+        first.Write("frames 1\ndump\n");
+        Json later = Json::parse(first.ReadLine());
+        EXPECT_EQ(later["prefs"]["Star"], 100);
+        first.Write("quit\n");
+        EXPECT_EQ(first.Wait(), 0);
+    }
+    Finished after = RunScript("dump\n");
+    ASSERT_EQ(after.code, 0) << after.err;
+    ASSERT_EQ(after.dumps().size(), 1u);
+    EXPECT_EQ(after.dumps()[0]["prefs"]["Star"], 100) << "the second copy's write never landed";
+
+    // A copy killed outright frees the folder at once.
+    {
+        Child killed({"--headless", "--data-dir", data, "--seed", "5", "--script", "-"}, dir + "/stderr-killed.txt");
+        ASSERT_TRUE(killed.started());
+        killed.Write("dump\n");
+        ASSERT_FALSE(killed.ReadLine().empty());
+    }  // SIGKILL
+    EXPECT_EQ(RunScript("dump\n").code, 0);
+}
+
+TEST_F(GameBinary, LaunchLeavesTheDataFolderTheUsersOnlyAndFreeOfLeftovers) {
+    namespace fs = std::filesystem;
+    fs::create_directories(data + "/savedgames");
+    ASSERT_EQ(chmod(data.c_str(), 0755), 0);
+    const std::vector<std::string> leftovers = {data + "/keychain.tmp-AbCdEf",
+                                                data + "/savedgames/starsavedfile.tmp-123456"};
+    for (const auto& p : leftovers) std::ofstream(p) << "half a write";
+    Finished f = RunScript("wait 3\npref set Star int 3\n");
+    ASSERT_EQ(f.code, 0) << f.err;
+    for (const auto& p : leftovers) EXPECT_FALSE(fs::exists(p)) << p;
+    int files = 0;
+    const auto mode = [](const fs::path& p) {
+        struct stat st {};
+        return lstat(p.c_str(), &st) == 0 ? st.st_mode : mode_t{0};
+    };
+    EXPECT_EQ(mode(data) & 0777, 0700u);
+    for (const auto& e : fs::recursive_directory_iterator(data)) {
+        SCOPED_TRACE(e.path().string());
+        const mode_t m = mode(e.path());
+        EXPECT_TRUE(S_ISREG(m) || S_ISDIR(m));
+        EXPECT_EQ(m & 0777, S_ISDIR(m) ? 0700u : 0600u);
+        files += S_ISREG(m);
+    }
+    EXPECT_GE(files, 3) << "at least the settings, the leaderboards and the log";
 }
 
 TEST_F(GameBinary, StandardInputBadLineExitsTwoNamingItsLine) {

@@ -201,6 +201,34 @@ TEST_F(SettingsTest, FailedCommitKeepsTheChangesForTheNextOne) {
     EXPECT_EQ(Describe(store->attempts[1]), "Star=i12 Level4=i1 StartingPage=i4 ");
 }
 
+// A value written again as it is stored changes nothing and reaches storage not at all;
+// anything that differs in type or bits, or undoes a change of the same frame, does.
+TEST_F(SettingsTest, WritingTheStoredValueAgainCommitsNothing) {
+    store->rows = {{"Star", int32_t{5}}, {"Volume", -0.0f}, {"Name", std::string("小明")}};
+    auto settings = Make();
+    settings->SetInt("Star", 5);
+    settings->SetFloat("Volume", -0.0f);
+    settings->SetString("Name", "小明");
+    EXPECT_FALSE(settings->HasPendingChanges());
+    EXPECT_TRUE(settings->Commit());
+    EXPECT_TRUE(store->attempts.empty());
+
+    settings->SetFloat("Volume", 0.0f);      // other bits
+    settings->SetString("Star", "5");        // another type
+    settings->SetInt("Level4", 0);           // not stored yet
+    settings->SetString("Name", "x");
+    settings->SetString("Name", "小明");     // back to the stored value within the frame
+    ASSERT_TRUE(settings->Commit());
+    ASSERT_EQ(store->attempts.size(), 1u);
+    EXPECT_EQ(Describe(store->attempts[0]), "Volume=f0.000000 Star=s'5' Level4=i0 Name=s'小明' ");
+
+    settings->DeleteKey("Level4");
+    settings->SetInt("Level4", 0);  // the delete is pending: the write must follow it
+    ASSERT_TRUE(settings->Commit());
+    ASSERT_EQ(store->attempts.size(), 2u);
+    EXPECT_EQ(Describe(store->attempts[1]), "Level4=i0 ");
+}
+
 TEST_F(SettingsTest, DestructionCommitsWhatIsPending) {
     {
         auto settings = Make();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/stat.h>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -11,6 +13,9 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -451,6 +456,109 @@ TEST_F(CheckValueTest, ALaterCopyRemovesItselfAndTheGameBuildsOneOverTheShippedD
     EXPECT_EQ(log_->RecentCount("ERROR: "), 0) << "the shipped document is found beside the binary";
     EXPECT_TRUE(std::filesystem::exists(Cache()));
     EXPECT_EQ(h.web->transfers(), 2) << "one download and one cache read";
+}
+
+// ---- what may be planted in the data folder -----------------------------------------
+
+// Writes a document into a FIFO after a while unless called off: a read stuck on the FIFO
+// then ends, so a regression fails its checks instead of hanging the test run.
+class FifoRescue {
+public:
+    explicit FifoRescue(std::string path, std::string text)
+        : thread_([this, path = std::move(path), text = std::move(text)] {
+              std::unique_lock lock(mutex_);
+              if (cv_.wait_for(lock, 10s, [this] { return done_; })) return;
+              const int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+              if (fd < 0) return;
+              ssize_t n = write(fd, text.data(), text.size());
+              (void)n;
+              close(fd);
+          }) {}
+    ~FifoRescue() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        cv_.notify_all();
+        thread_.join();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool done_ = false;
+    std::thread thread_;
+};
+
+TEST_F(CheckValueTest, TheCacheIsReadOnlyWhenItIsAPlainFileOfADocumentsSize) {
+    const std::string outside = root_ + "/outside.json";
+    std::ofstream(outside, std::ios::binary) << kAllOn;
+    constexpr size_t kCap = 1024;
+    struct Row {
+        const char* what;
+        std::function<void(const std::string&)> plant;
+    };
+    const Row rows[] = {
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to /dev/zero", [](const std::string& p) { std::filesystem::create_symlink("/dev/zero", p); }},
+        {"a link to a document outside the folder",
+         [&](const std::string& p) { std::filesystem::create_symlink(outside, p); }},
+        {"a document past the size cap",
+         [&](const std::string& p) { std::ofstream(p, std::ios::binary) << kAllOn << std::string(kCap, ' '); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Boot();
+        std::filesystem::remove(Cache());
+        row.plant(Cache());
+        FifoRescue rescue(Cache(), kAllOn);
+        h.web->maxBytes = kCap;
+        rt().settings().SetString(keys::kDateCheckValue, DateCodeText(EncodeDateCode(kStart + 12h)));
+        log_->Mark();
+        Launch(FileUrl(root_ + "/nowhere.json"), 0s, false);
+        Advance(0.5f);
+        EXPECT_EQ(Switches(), kOff);
+        EXPECT_EQ(h.web->transfers(), 1) << "only the cache read, no download";
+        EXPECT_EQ(log_->RecentCount("WebCurl: "), 1);
+    }
+    EXPECT_EQ(Read(outside), kAllOn);
+}
+
+TEST_F(CheckValueTest, ADownloadPastTheCapIsAFailedDownloadWhetherOrNotItsSizeIsAnnounced) {
+    constexpr size_t kCap = 1024;
+    const std::string body = std::string(kAllOn) + std::string(4 * kCap, ' ');
+    const std::string unannounced =
+        "HTTP/1.1 200 X\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n" + body;
+    for (const std::string& response : {HttpResponse(200, body), unannounced}) {
+        SCOPED_TRACE(response.substr(0, 80));
+        OneAnswerServer server(response);
+        ASSERT_TRUE(server.ok());
+        Boot();
+        h.web->maxBytes = kCap;
+        log_->Mark();
+        Launch(server.Url(), 0s, false);
+        Advance(0.5f);
+        EXPECT_EQ(server.served(), 1);
+        EXPECT_FALSE(std::filesystem::exists(Cache()));
+        EXPECT_EQ(Switches(), kOff);
+        EXPECT_EQ(log_->RecentCount("ERROR: "), 1);
+    }
+}
+
+TEST_F(CheckValueTest, ALinkPlantedForTheCacheIsReplacedAndItsTargetLeftAlone) {
+    const std::string outside = root_ + "/outside.txt";
+    std::ofstream(outside) << "not the game's";
+    std::filesystem::create_directories(dataDir);
+    std::filesystem::create_symlink(outside, Cache());
+    WriteRemote(kTwoEntries);
+    Launch(RemoteUrl(), 0s, false);
+    Advance(0.5f);
+    EXPECT_EQ(Read(outside), "not the game's");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(Cache())));
+    EXPECT_EQ(Read(Cache()), kTwoEntries);
+    EXPECT_EQ(Switches(), (std::array<bool, 4>{false, true, false, true}));
+    EXPECT_EQ(std::filesystem::status(Cache()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 }  // namespace

@@ -64,9 +64,13 @@ struct WindowSize {
 
 WindowSize ReadWindowSize(const std::string& path) {
     WindowSize size;
-    std::ifstream f(path);
-    if (!f) return size;
-    std::string text((std::istreambuf_iterator<char>(f)), {});
+    constexpr size_t kMaxFile = 4096;
+    std::string text, error;
+    bool missing = false;
+    if (!ReadRegularFile(path, kMaxFile, text, error, &missing)) {
+        if (!missing) Log("window: " + error + "; using 540 x 960");
+        return size;
+    }
     std::istringstream in(text);
     long long w = 0, h = 0;
     std::string extra;
@@ -82,18 +86,11 @@ WindowSize ReadWindowSize(const std::string& path) {
 
 void WriteWindowSize(const std::string& path, int w, int h) {
     if (w < kMinWindowSide || h < kMinWindowSide) return;
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream f(tmp, std::ios::trunc);
-        f << w << ' ' << h << '\n';
-        if (!f) {
-            Log("window: cannot write " + tmp);
-            return;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, path, ec);
-    if (ec) Log("window: cannot replace " + path + ": " + ec.message());
+    const std::string text = std::to_string(w) + ' ' + std::to_string(h) + '\n';
+    std::string error;
+    if (!WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error,
+                             /*durable=*/false))
+        Log("window: cannot replace " + path + ": " + error);
 }
 
 std::string TimeStampedName() {
@@ -269,6 +266,9 @@ bool DesktopApp::AfterFrame() {
     if (ev.toggleCounter) SetCounterShown(!counterShown_);
     if (ev.screenshot) {
         std::string dir = (std::filesystem::path(o_.dataDir) / "screenshots").string();
+        // Made for the user alone, as the rest of the data folder.
+        std::string error;
+        if (!MakePrivateFolder(dir, error)) Log("screenshot: " + error);
         Screenshot((std::filesystem::path(dir) / TimeStampedName()).string());
     }
     Present(drawEveryFrame_);
@@ -431,14 +431,9 @@ int DesktopApp::Run(std::istream& in) {
     ParsedScript script;
     if (!o_.scriptPath.empty() && !live && !ReadScriptFile(o_.scriptPath, script)) return kExitUsage;
 
-    std::error_code ec;
-    std::filesystem::create_directories(o_.dataDir, ec);
-    if (ec || !std::filesystem::is_directory(o_.dataDir, ec)) {
-        Report("beltsmash: --data-dir: cannot create the folder \"" + o_.dataDir + "\"" +
-            (ec ? ": " + ec.message() : std::string()));
-        return kExitUsage;
-    }
-    DebugLog::OpenFile((std::filesystem::path(o_.dataDir) / "beltsmash.log").string());
+    int opened = kExitOk;
+    const auto folderLock = OpenDataFolder(o_.dataDir, opened);
+    if (!folderLock) return opened;
     windowFile_ = (std::filesystem::path(o_.dataDir) / "window.txt").string();
 
     if (!OpenWindow()) {

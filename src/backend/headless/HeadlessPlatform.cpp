@@ -1,9 +1,7 @@
 #include "backend/headless/HeadlessPlatform.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "backend/bullet/PhysicsBullet.h"
+#include "backend/local/DataFolder.h"
 #include "backend/sqlite/SettingsSqlite.h"
 #include "platform/log.h"
 
@@ -31,9 +29,8 @@ void AttachLocalServices(HeadlessRuntime& out) {
 }
 
 HeadlessRuntime MakeHeadlessRuntime(const std::string& dataDir, uint64_t seed) {
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    if (ec) Log("Cannot create the data folder " + dataDir + ": " + ec.message());
+    std::string error;
+    if (!MakePrivateFolder(dataDir, error)) Log("Cannot create the data folder " + dataDir + ": " + error);
 
     HeadlessRuntime out;
     auto audio = std::make_unique<AudioHeadless>();

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "menu/PanelMotion.h"
+#include "backend/local/DataFolder.h"
 #include "platform/log.h"
 #include "platform/ui.h"
 
@@ -111,7 +112,17 @@ struct GameServicesLocal::Store {
             reason = what + ": " + ErrorText(s->db, rc);
             return nullptr;
         };
-        int rc = sqlite3_open_v2(path.c_str(), &s->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const bool inMemory = path == ":memory:";
+        std::string planted;
+        bool created = false;
+        if (!inMemory && !PrepareStoreFile(path, planted, &created)) {
+            failure = Failure::Corrupt;
+            reason = planted + "; it is not opened through";
+            return nullptr;
+        }
+        int rc = sqlite3_open_v2(path.c_str(), &s->db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (inMemory ? 0 : SQLITE_OPEN_NOFOLLOW),
+                                 nullptr);
         if (rc != SQLITE_OK) return fail(rc, "cannot open");
         sqlite3_extended_result_codes(s->db, 1);
         sqlite3_busy_timeout(s->db, kBusyTimeoutMs);
@@ -130,8 +141,15 @@ struct GameServicesLocal::Store {
             reason = "integrity check reports: " + verdict.substr(0, 200);
             return nullptr;
         }
+        // A store made just now holds nothing to lose: creating its table need not wait
+        // for the disk. Every score after it syncs in full.
+        if (created) sqlite3_exec(s->db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
         rc = sqlite3_exec(s->db, kCreateTable, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return fail(rc, "cannot create the boards table");
+        if (created) {
+            rc = sqlite3_exec(s->db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK) return fail(rc, "cannot set the sync level");
+        }
         const std::pair<sqlite3_stmt**, const char*> statements[] = {
             {&s->upsert, kUpsert}, {&s->selectOne, kSelectOne}, {&s->selectAll, kSelectAll}};
         for (const auto& [slot, sql] : statements) {

@@ -1,9 +1,8 @@
 #include "backend/local/HostDesktop.h"
 
-#include <fstream>
-#include <sstream>
 
 #include "backend/local/AdsSdkLocal.h"
+#include "backend/local/DataFolder.h"
 #include "platform/log.h"
 #include "platform/runtime.h"
 
@@ -48,11 +47,15 @@ HostAnswers DecodeHostAnswers(std::string_view text) {
 
 HostDesktop::HostDesktop(const std::string& dataDir, AdsSdkLocal* ads) : ads_(ads) {
     const std::string path = dataDir + "/host.txt";
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;  // no file: no item is answered, all stay shown
-    std::ostringstream text;
-    text << in.rdbuf();
-    answers_ = DecodeHostAnswers(text.str());
+    constexpr size_t kMaxFile = 1024 * 1024;
+    std::string text, error;
+    bool missing = false;
+    if (!ReadRegularFile(path, kMaxFile, text, error, &missing)) {
+        // No file: no item is answered, all stay shown; so too for one that cannot be read.
+        if (!missing) Log("HostDesktop: " + error + "; no item is answered");
+        return;
+    }
+    answers_ = DecodeHostAnswers(text);
     if (answers_.badLines > 0)
         Log("HostDesktop: в " + path + " пропущено строк: " + std::to_string(answers_.badLines));
 }

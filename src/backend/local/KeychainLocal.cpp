@@ -13,11 +13,15 @@
 #include <system_error>
 #include <vector>
 
+#include "backend/local/DataFolder.h"
 #include "platform/log.h"
 
 namespace bs {
 
 namespace {
+
+// A keychain holds a few short entries; a file far larger is not one.
+constexpr size_t kMaxKeychainBytes = 1024 * 1024;
 
 void Escape(std::string& out, std::string_view s) {
     for (char c : s) {
@@ -103,15 +107,16 @@ void KeychainLocal::Load() {
     if (loaded_) return;
     loaded_ = true;
     std::error_code ec;
-    if (!std::filesystem::exists(path_, ec)) return;
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
-        unreadable_ = "не удалось прочитать " + path_ + ": " + std::strerror(errno);
+    std::string text, error;
+    bool missing = false;
+    // A link, a FIFO or a device in the file's place is not read, and so never replaced.
+    if (!ReadRegularFile(path_, kMaxKeychainBytes, text, error, &missing)) {
+        if (missing) return;
+        unreadable_ = "не удалось прочитать " + path_ + ": " + error;
         Log("Связка ключей: " + *unreadable_);
         return;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    KeychainFile file = DecodeKeychainFile(bytes);
+    KeychainFile file = DecodeKeychainFile({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
     entries_ = std::move(file.entries);
     if (file.badLines > 0) {
         // The next write drops the bad lines, so the original is kept beside it.
@@ -147,10 +152,9 @@ KeychainAnswer KeychainLocal::Set(std::string_view key, std::string_view value) 
     return {};
 }
 
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error) {
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error, bool durable) {
     std::filesystem::path target(path);
-    std::error_code ec;
-    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ec);
+    if (target.has_parent_path() && !MakePrivateFolder(target.parent_path().string(), error)) return false;
     std::string tmpl = path + ".tmp-XXXXXX";
     int fd = mkstemp(tmpl.data());  // mode 0600
     if (fd < 0) {
@@ -165,7 +169,7 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
         if (n <= 0) failure = n < 0 ? errno : EIO;
         else done += static_cast<size_t>(n);
     }
-    if (failure == 0 && fsync(fd) != 0) failure = errno;
+    if (failure == 0 && durable && fsync(fd) != 0) failure = errno;
     if (close(fd) != 0 && failure == 0) failure = errno;
     if (failure == 0 && std::rename(tmpl.c_str(), path.c_str()) != 0) failure = errno;
     if (failure != 0) {
@@ -173,6 +177,7 @@ bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes
         unlink(tmpl.c_str());
         return false;
     }
+    if (!durable) return true;
     // The rename itself reaches the disk with the folder.
     std::string dir = target.has_parent_path() ? target.parent_path().string() : std::string(".");
     int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);

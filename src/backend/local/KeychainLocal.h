@@ -26,8 +26,11 @@ std::string EncodeKeychainFile(const std::map<std::string, std::string, std::les
 KeychainFile DecodeKeychainFile(std::span<const uint8_t> bytes);
 
 // Replaces `path` by `bytes` through a temporary file beside it (mode 0600), synced and
-// renamed, so a crash leaves the old file or the new one. False with `error` set.
-bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error);
+// renamed, so a crash leaves the old file or the new one; a link in its place is replaced,
+// never written through. A cache that is fetched again when lost need not be `durable`:
+// it is not synced, and a killed process still leaves one whole file. False with `error`.
+bool WriteFileAtomically(const std::string& path, std::span<const uint8_t> bytes, std::string& error,
+                         bool durable = true);
 
 class KeychainLocal : public Keychain {
 public:

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "backend/local/DataFolder.h"
 #include "backend/local/KeychainLocal.h"
 #include "platform/log.h"
 
@@ -54,10 +55,16 @@ private:
     size_t at_ = 0;
 };
 
+// A file past the largest record, a link or a FIFO is not a saved game: it is not read.
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    constexpr size_t kMaxFile = kMaxData + 64 * 1024;
+    std::string bytes, error;
+    bool missing = false;
+    if (!ReadRegularFile(path, kMaxFile, bytes, error, &missing)) {
+        if (!missing) Log("SavedGamesLocal: " + error);
+        return std::nullopt;
+    }
+    return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 // "<file>.conflict-<n>": another device's version of that file.
@@ -156,7 +163,6 @@ bool SavedGamesLocal::AddConflictingVersion(const std::string& filename, const S
     auto path = PathOf(filename);
     if (!path) return false;
     std::error_code ec;
-    std::filesystem::create_directories(folder_, ec);
     for (int n = 1; n < 1000; ++n) {
         std::string candidate = *path + std::string(kConflictSuffix) + std::to_string(n);
         if (std::filesystem::exists(candidate, ec)) continue;
@@ -294,8 +300,6 @@ void SavedGamesLocal::CommitUpdate(const SavedGameMetadata& game, const SavedGam
             SavedGameFile file{update.Description, game.TotalTimePlayedSeconds, data};
             if (std::isfinite(update.TotalTimePlayedSeconds) && update.TotalTimePlayedSeconds >= 0)
                 file.playedSeconds = update.TotalTimePlayedSeconds;
-            std::error_code ec;
-            std::filesystem::create_directories(folder_, ec);
             std::string error;
             if (WriteFileAtomically(*path, EncodeSavedGameFile(file), error)) {
                 written.Description = file.description;

@@ -2,15 +2,19 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
-#include <cerrno>
+#include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
 
+#include "backend/local/DataFolder.h"
+#include "backend/local/KeychainLocal.h"
 #include "platform/log.h"
 
 namespace bs {
@@ -41,18 +45,74 @@ namespace {
 
 constexpr const char* kFailText = "сеть недоступна (включён отказ)";
 
+struct Sink {
+    std::string* bytes;
+    size_t cap;
+    bool over = false;
+};
+
+// A body past the cap stops the transfer: a document is small, and an endless one
+// would grow this buffer until memory runs out.
 size_t Collect(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* sink = static_cast<Sink*>(user);
+    const size_t n = size * count;
+    if (n > sink->cap - std::min(sink->cap, sink->bytes->size())) {
+        sink->over = true;
+        return 0;
+    }
+    sink->bytes->append(data, n);
+    return n;
+}
+
+// The path of a "file://" address as FileUrl writes it, or null.
+std::optional<std::string> FilePath(const std::string& url) {
+    constexpr std::string_view kScheme = "file://";
+    if (url.size() <= kScheme.size() || url.compare(0, kScheme.size(), kScheme) != 0) return std::nullopt;
+    std::string_view rest = std::string_view(url).substr(kScheme.size());
+    if (rest.starts_with("localhost/")) rest.remove_prefix(9);
+    if (!rest.starts_with('/')) return std::nullopt;
+    std::string path;
+    for (size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] == '?' || rest[i] == '#') break;
+        if (rest[i] != '%') {
+            path += rest[i];
+            continue;
+        }
+        int value = 0;
+        if (i + 2 >= rest.size() || std::from_chars(rest.data() + i + 1, rest.data() + i + 3, value, 16).ptr !=
+                                        rest.data() + i + 3)
+            return std::nullopt;
+        if (value == 0) return std::nullopt;
+        path += static_cast<char>(value);
+        i += 2;
+    }
+    return path;
+}
+
+bool Inside(const std::string& path, const std::string& folder) {
+    return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
 int Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<std::atomic<bool>*>(user)->load() ? 1 : 0;
 }
 
-WebResponse Fetch(const std::string& url, std::chrono::milliseconds timeout, std::chrono::milliseconds connectTimeout,
-                  std::atomic<bool>* abort) {
+// Local files are read here, not by curl: only a regular file, never through a link
+// inside the data folder, never waiting on a FIFO, and no more than the cap.
+WebResponse ReadLocal(const std::string& path, const std::string& dataFolder, size_t maxBytes) {
     WebResponse out;
+    std::string error;
+    if (!ReadRegularFile(path, maxBytes, out.bytes, error, nullptr, !Inside(path, dataFolder))) out.error = error;
+    return out;
+}
+
+WebResponse Fetch(const std::string& url, const WebCurl::Limits& limits, std::atomic<bool>* abort) {
+    WebResponse out;
+    if (url.compare(0, 5, "file:") == 0) {
+        if (auto path = FilePath(url)) return ReadLocal(*path, limits.dataFolder, limits.maxBytes);
+        out.error = "адрес файла не понят: " + url;
+        return out;
+    }
     CURL* curl = curl_easy_init();
     if (!curl) {
         out.error = "curl_easy_init не удался";
@@ -61,16 +121,18 @@ WebResponse Fetch(const std::string& url, std::chrono::milliseconds timeout, std
     char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     // Only what a document address may be; a redirect never reaches local files.
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connectTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
     // Signals are no way to time out on a worker thread.
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out.bytes);
+    Sink sink{&out.bytes, limits.maxBytes};
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, abort);
@@ -79,7 +141,9 @@ WebResponse Fetch(const std::string& url, std::chrono::milliseconds timeout, std
 
     CURLcode code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);
-    if (code != CURLE_OK) {
+    if (sink.over || code == CURLE_FILESIZE_EXCEEDED) {
+        out.error = "ответ больше " + std::to_string(limits.maxBytes) + " байт, отброшен";
+    } else if (code != CURLE_OK) {
         out.error = errorText[0] ? errorText : curl_easy_strerror(code);
     } else if (out.status >= 400) {
         // An error page is no document: it must not be cached as one.
@@ -146,8 +210,8 @@ void WebCurl::StartTransfer(Request& r) {
     auto t = std::make_shared<Transfer>();
     Transfer* raw = t.get();
     ++transfers_;
-    raw->thread = std::thread([raw, url = r.url, timeout = timeout, connect = connectTimeout] {
-        WebResponse response = Fetch(url, timeout, connect, &raw->abort);
+    raw->thread = std::thread([raw, url = r.url, limits = Limits{timeout, connectTimeout, maxBytes, dataFolder_}] {
+        WebResponse response = Fetch(url, limits, &raw->abort);
         std::lock_guard lock(raw->mutex);
         raw->response = std::move(response);
         raw->finished = true;
@@ -206,28 +270,14 @@ void WebCurl::Animate(float) {
         if (done) done(response);
 }
 
-bool WebCurl::CreateDirectory(const std::string& path, std::string& error) {
-    std::error_code ec;
-    std::filesystem::create_directories(path, ec);
-    if (!ec && std::filesystem::is_directory(path, ec)) return true;
-    error = ec ? ec.message() : "не папка";
-    return false;
-}
+bool WebCurl::CreateDirectory(const std::string& path, std::string& error) { return MakePrivateFolder(path, error); }
 
+// Through a temporary file and a rename, as the keychain writes: a link planted in the
+// file's place is replaced, never written through, and a kill leaves the old file whole.
+// What is written here is a downloaded cache, fetched again when lost: it is not synced.
 bool WebCurl::WriteAllBytes(const std::string& path, std::string_view bytes, std::string& error) {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    if (!f) {
-        std::error_code ec(errno, std::generic_category());
-        error = "не открывается для записи: " + ec.message();
-        return false;
-    }
-    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    f.close();
-    if (!f) {
-        error = "запись не удалась";
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(path, {reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()}, error,
+                               /*durable=*/false);
 }
 
 }  // namespace bs

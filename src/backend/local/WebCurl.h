@@ -1,6 +1,7 @@
 #pragma once
-// Downloads over libcurl on background threads (http, https and file addresses, with a
-// timeout), answered on the main thread from the frame. The persistent data folder is
+// Downloads over libcurl on background threads (http and https, with a timeout and a size
+// cap) and reads of local files (regular files only), answered on the main thread from
+// the frame. The persistent data folder is
 // the game's data folder; the shipped files are in "data" beside the executable.
 #include <chrono>
 #include <condition_variable>
@@ -54,6 +55,16 @@ public:
 
     std::chrono::milliseconds timeout{15000};
     std::chrono::milliseconds connectTimeout{5000};
+    // No answer body is larger: a bigger one is an error, whatever sends it.
+    size_t maxBytes = 1024 * 1024;
+
+    // What a transfer needs of its owner, copied to its thread.
+    struct Limits {
+        std::chrono::milliseconds timeout;
+        std::chrono::milliseconds connectTimeout;
+        size_t maxBytes;
+        std::string dataFolder;
+    };
 
     void Animate(float dt) override;
 

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <type_traits>
 
+#include "backend/local/DataFolder.h"
 #include "platform/log.h"
 
 namespace bs {
@@ -231,7 +232,14 @@ std::unique_ptr<SettingsSqlite::Connection> SettingsSqlite::Connection::Open(con
         return nullptr;
     };
 
-    int rc = sqlite3_open_v2(path.c_str(), &c->db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const bool inMemory = path == ":memory:";
+    std::string planted;
+    bool created = false;
+    if (!inMemory && !PrepareStoreFile(path, planted, &created)) return notOurs(planted + "; it is not opened through");
+    // A link put in place of the store between the check and the open is not followed either.
+    int rc = sqlite3_open_v2(path.c_str(), &c->db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | (inMemory ? 0 : SQLITE_OPEN_NOFOLLOW),
+                             nullptr);
     if (rc != SQLITE_OK) return fail(rc, "cannot open");
     sqlite3_extended_result_codes(c->db, 1);
     sqlite3_busy_timeout(c->db, kBusyTimeoutMs);
@@ -279,18 +287,30 @@ std::unique_ptr<SettingsSqlite::Connection> SettingsSqlite::Connection::Open(con
     // recovery drops a torn tail, so a process killed mid-commit leaves the last whole
     // frame and a sound file; NORMAL skips the fsync per commit (a power cut may lose the
     // last frames, never consistency), which keeps end-of-frame commits cheap on a phone.
+    // A store made just now holds nothing to lose: its set-up (the switch to WAL, the
+    // table) need not wait for the disk. Every commit after it syncs as below.
+    if (created) {
+        rc = Exec(c->db, "PRAGMA synchronous=OFF");
+        if (rc != SQLITE_OK) return fail(rc, "cannot set the sync level");
+    }
     std::string journal;
     rc = QueryText(c->db, "PRAGMA journal_mode=WAL", journal);
     if (rc != SQLITE_OK) return fail(rc, "cannot set the journal mode");
     const bool wal = journal == "wal";
     if (!wal && journal != "memory")
         Log("settings: " + path + " cannot use WAL (journal mode " + journal + "); every commit syncs in full");
-    rc = Exec(c->db, wal || journal == "memory" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL");
-    if (rc != SQLITE_OK) return fail(rc, "cannot set the sync level");
-
+    const char* syncLevel = wal || journal == "memory" ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL";
+    if (!created) {
+        rc = Exec(c->db, syncLevel);
+        if (rc != SQLITE_OK) return fail(rc, "cannot set the sync level");
+    }
     if (kind.empty()) {
         rc = Exec(c->db, kCreateTable);
         if (rc != SQLITE_OK) return fail(rc, "cannot create the settings table");
+    }
+    if (created) {
+        rc = Exec(c->db, syncLevel);
+        if (rc != SQLITE_OK) return fail(rc, "cannot set the sync level");
     }
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
         {&c->begin, "BEGIN IMMEDIATE"}, {&c->commit, "COMMIT"},  {&c->rollback, "ROLLBACK"},
