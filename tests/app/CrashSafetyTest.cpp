@@ -4,8 +4,9 @@
 // keychain and the saved games read back whole, and the progress the relaunched game
 // holds (balance, everything owned, the stars counted for the saved game) is one the
 // uninterrupted session held at the end of some frame. A purchase split by a kill (stars
-// taken and the island not owned, or the island owned and its stars never taken) or a
-// lost credit is a state no frame ever held.
+// taken and the island not owned, or the island owned and its stars never taken) is a
+// state no frame ever held; and a credit that reached the keychain or a saved game must
+// be in the relaunched game's total.
 //
 // Each kill is delivered by strace after the N-th file system call of the game: between
 // two such calls nothing reaches the disk, so these moments stand for every moment of
@@ -13,12 +14,14 @@
 // keychain, the saved game); the other at N drawn from a seeded generator, so a seed
 // repeats its kills: BELTSMASH_CRASH_KILLS sets their number (default 24),
 // BELTSMASH_CRASH_SEED the seed (default a fresh one, printed and named in every
-// failure). scripts/crash-safety runs them at length.
+// failure), BELTSMASH_CRASH_CALLS narrows the calls counted (say pwrite64, the store's
+// writes). scripts/crash-safety runs them at length.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +40,7 @@
 #include "backend/local/SavedGamesLocal.h"
 #include "platform/time.h"
 #include "services/StarBank.h"
+#include "services/StarRecord.h"
 #include "services/StoredKeys.h"
 
 #ifdef BELTSMASH_BINARY
@@ -234,8 +238,26 @@ protected:
         again.runtime->Shutdown();
     }
 
+    // How many of `calls` the uninterrupted program makes in the session.
+    long CountCalls(const std::string& calls) {
+        const std::string dir = root_ + "/counted-" + std::to_string(++counts_);
+        const std::string trace = dir + ".calls";
+        int status = Spawn({"strace", "-f", "-qq", "-o", trace, "-e", "trace=" + calls, BELTSMASH_BINARY,
+                            "--headless", "--data-dir", dir, "--seed", std::to_string(kGameSeed), "--now", kNow,
+                            "--script", root_ + "/session.txt"},
+                           dir + ".log");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the uninterrupted session failed; see " << dir;
+        long n = 0;
+        std::ifstream lines(trace);
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("resumed>") == std::string::npos && line.find("+++") == std::string::npos) ++n;
+        return n;
+    }
+
     // What a later launch finds in a killed session's folder; empty when all is whole.
-    std::string Inspect(const std::string& dir) {
+    // `offDevice` gets the largest star total the keychain or a saved game holds.
+    std::string Inspect(const std::string& dir, float* offDevice = nullptr) {
+        float largest = 0;
         std::ostringstream bad;
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator();
@@ -246,14 +268,20 @@ protected:
         if (auto text = ReadAll(fs::path(dir) / "keychain")) {
             KeychainFile k = DecodeKeychainFile({reinterpret_cast<const uint8_t*>(text->data()), text->size()});
             if (k.badLines) bad << "keychain: " << k.badLines << " broken lines; ";
+            if (auto it = k.entries.find("countCoins"); it != k.entries.end())
+                largest = std::max(largest, std::strtof(it->second.c_str(), nullptr));
         }
         for (auto it = fs::directory_iterator(fs::path(dir) / "savedgames", ec); !ec && it != fs::directory_iterator();
              it.increment(ec)) {
             if (it->path().filename().string().find(".tmp-") != std::string::npos) continue;
             auto bytes = ReadAll(it->path());
-            if (!bytes || !DecodeSavedGameFile({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()}))
-                bad << "saved game " << it->path().filename().string() << " does not read back; ";
+            auto game = bytes ? DecodeSavedGameFile({reinterpret_cast<const uint8_t*>(bytes->data()), bytes->size()})
+                              : std::nullopt;
+            auto record = game ? DecodeStarRecord(game->data).record : std::nullopt;
+            if (!record) bad << "saved game " << it->path().filename().string() << " does not read back; ";
+            else largest = std::max(largest, record->total);
         }
+        if (offDevice) *offDevice = largest;
         return bad.str();
     }
 
@@ -270,12 +298,15 @@ protected:
                     (WIFEXITED(status) && (WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 128 + SIGKILL)))
             << "the game ended otherwise than by the kill, status " << status << "; see " << dir << ".log";
 
-        EXPECT_EQ(Inspect(dir), "") << "before the relaunch";
+        float offDevice = 0;
+        EXPECT_EQ(Inspect(dir, &offDevice), "") << "before the relaunch";
         std::string held;
         {
             HeadlessRuntime h = Boot(dir);
             for (int f = 0; f < 240; ++f) h.runtime->Frame(kDriverFrame);
             held = Progress(h.runtime->settings());
+            // Stars that reached the keychain or a saved game are paid back, never lost.
+            EXPECT_GE(h.runtime->settings().GetFloat(keys::kLocalSavedCoins), offDevice) << held;
             h.runtime->Shutdown();
         }
         EXPECT_EQ(Inspect(dir), "") << "after the relaunch";
@@ -295,10 +326,11 @@ protected:
     std::string finalState_;
     long calls_ = 0;
     long renames_ = 0;  // whole files replaced: the keychain, saved games
+    int counts_ = 0;
 };
 
 // The moments a whole file has just been replaced (the keychain after a purchase, the
-// saved game after a credit) while the frame's settings are not yet committed.
+// saved game after a credit) while the frame's settings may not be stored yet.
 TEST_F(CrashSafety, AKillRightAfterEachFileReplacedLosesNothing) {
     PlayReference();
     if (HasFatalFailure()) return;
@@ -315,18 +347,22 @@ TEST_F(CrashSafety, AKillAtRandomFileCallsLosesNothing) {
     if (HasFatalFailure()) return;
     const char* killsEnv = std::getenv("BELTSMASH_CRASH_KILLS");
     const char* seedEnv = std::getenv("BELTSMASH_CRASH_SEED");
+    const char* callsEnv = std::getenv("BELTSMASH_CRASH_CALLS");
     const int kills = killsEnv ? std::atoi(killsEnv) : 24;
+    const std::string calls = callsEnv && *callsEnv ? callsEnv : kFileCalls;
+    const long count = callsEnv && *callsEnv ? CountCalls(calls) : calls_;
+    ASSERT_GT(count, 0) << "the session makes none of the calls " << calls;
     const uint64_t seed = seedEnv ? std::strtoull(seedEnv, nullptr, 10) : std::random_device{}();
     std::mt19937_64 random(seed);
-    std::uniform_int_distribution<long> moment(1, calls_);
-    std::printf("crash safety: %d kills among %ld file calls, seed %llu\n", kills, calls_,
+    std::uniform_int_distribution<long> moment(1, count);
+    std::printf("crash safety: %d kills among %ld file calls, seed %llu\n", kills, count,
                 static_cast<unsigned long long>(seed));
     for (int k = 0; k < kills; ++k) {
         const long n = moment(random);
         const std::string dir = root_ + "/kill-" + std::to_string(k);
         SCOPED_TRACE("kill " + std::to_string(k) + " at file call " + std::to_string(n) +
                      "; again with BELTSMASH_CRASH_SEED=" + std::to_string(seed) + "; folder " + dir);
-        KillAndCheck(dir, kFileCalls, n);
+        KillAndCheck(dir, calls, n);
     }
 }
 
