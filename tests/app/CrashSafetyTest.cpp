@@ -148,6 +148,9 @@ int Spawn(const std::vector<std::string>& args, const std::string& log) {
             dup2(fd, 1);
             dup2(fd, 2);
         }
+        // LeakSanitizer cannot run under strace's ptrace; leaks are the soak's to find.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0").c_str(), 1);
         std::vector<char*> argv;
         std::vector<std::string> copy = args;
         for (auto& a : copy) argv.push_back(a.data());
