@@ -106,6 +106,13 @@ void QRT_iCloudSaved::GetValueFromCloud_CoinsStored(float total) {
 void QRT_iCloudSaved::MirrorOwnership(Runtime& rt) {
     if (!Instance || !rt.keychain()) return;
     Settings& s = rt.settings();
+    // The purchase (stars taken, flag set) is stored first: a keychain ahead of the store
+    // would hand the thing back at the next launch with its stars never taken. Unstored,
+    // the launch's reconciliation writes the keychain once the store has it.
+    if (!s.Commit()) {
+        Log("QRT_iCloudSaved: покупка ещё не сохранена, связка ключей обновится при следующем запуске");
+        return;
+    }
     for (const std::string& key : Instance->MirroredKeys()) {
         if (s.GetInt(key) == 0) continue;
         auto v = Instance->ReadEntry(key);

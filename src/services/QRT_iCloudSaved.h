@@ -44,8 +44,8 @@ public:
     void GetValueFromCloud_CoinsStored(float total);
     // Raises "countCoins" to the local total when it is below (no payment).
     void UpdateCloudCount();
-    // Writes every owned mirrored flag that the keychain lacks, right after a purchase.
-    // Nothing without the keychain copy.
+    // Writes every owned mirrored flag that the keychain lacks, right after a purchase,
+    // once the settings hold the purchase. Nothing without the keychain copy.
     static void MirrorOwnership(Runtime& rt);
 
     // Every mirrored flag key, in reconciliation order.
