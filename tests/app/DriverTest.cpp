@@ -968,9 +968,7 @@ TEST_F(GameBinary, DataFolderDefaultsToTheUsersDataHome) {
 
 TEST_F(GameBinary, WithoutHeadlessOrADisplayItSaysSoAndPlaysTheScriptOffscreen) {
     Finished f = Run({"--data-dir", data, "--seed", "1", "--dump", "--script", Script("wait 1\n")}, {},
-                     {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""},
-                      // The system's GL driver and fontconfig leak at exit; not ours to find.
-                      {"ASAN_OPTIONS", "detect_leaks=0"}});
+                     {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
     ASSERT_EQ(f.code, 0) << f.err;
     EXPECT_THAT(f.err, ::testing::HasSubstr("no display"));
     EXPECT_EQ(f.dumps().size(), 1u);
