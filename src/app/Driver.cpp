@@ -1,12 +1,16 @@
 #include "app/Driver.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <system_error>
 
 #include "app/AutoPlayer.h"
@@ -387,6 +391,11 @@ ParsedScript ParseScript(std::string_view text) {
 
 // ---- running ----------------------------------------------------------------
 
+void ScriptRunner::NoMoreDumps() {
+    if (h_.audio) h_.audio->SetKeep(RecorderKeep::Nothing);
+    if (h_.host) h_.host->SetKeep(RecorderKeep::Nothing);
+}
+
 bool ScriptRunner::gameQuit() const { return h_.runtime->quitRequested(); }
 
 InputSample ScriptRunner::Neutral() const {
@@ -632,13 +641,35 @@ ScriptRunner::Outcome ScriptRunner::Run(const ScriptCommand& c) {
 
 namespace {
 
-std::optional<std::string> ReadFile(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) return std::nullopt;
-    std::ostringstream s;
-    s << f.rdbuf();
-    if (f.bad()) return std::nullopt;
-    return s.str();
+// The whole file, or nothing with the reason. Plain reads, so a pipe (a shell's
+// process substitution) works as a script too.
+std::optional<std::string> ReadFile(const std::string& path, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : std::strerror(errno);
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string text;
+    char chunk[65536];
+    while (true) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        text.append(chunk, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return text;
 }
 
 }  // namespace
@@ -668,9 +699,15 @@ int StartGame(Runtime& rt, const DriverOptions& o) {
     return kExitOk;
 }
 
-int PlayScript(ScriptRunner& runner, const std::vector<ScriptCommand>& commands) {
-    for (const auto& c : commands) {
+int PlayScript(ScriptRunner& runner, const std::vector<ScriptCommand>& commands, bool dumpAtEnd) {
+    auto lastDump = std::find_if(commands.rbegin(), commands.rend(), [](const ScriptCommand& c) {
+                        return c.kind == Kind::Dump;
+                    }).base();
+    if (!dumpAtEnd && lastDump == commands.begin()) runner.NoMoreDumps();
+    for (auto it = commands.begin(); it != commands.end(); ++it) {
+        const ScriptCommand& c = *it;
         auto outcome = runner.Run(c);
+        if (!dumpAtEnd && it + 1 == lastDump) runner.NoMoreDumps();
         if (outcome == ScriptRunner::Outcome::Failed) return kExitCommandFailed;
         if (outcome == ScriptRunner::Outcome::Stop || runner.gameQuit()) break;
     }
@@ -696,9 +733,10 @@ int PlayLiveScript(ScriptRunner& runner, std::istream& in) {
 }
 
 bool ReadScriptFile(const std::string& path, ParsedScript& script) {
-    auto text = ReadFile(path);
+    std::string why;
+    auto text = ReadFile(path, why);
     if (!text) {
-        Report("beltsmash: --script: cannot read " + Quoted(path));
+        Report("beltsmash: --script: cannot read " + Quoted(path) + ": " + why);
         return false;
     }
     script = ParseScript(*text);
@@ -752,11 +790,14 @@ int RunDriver(const DriverOptions& o, std::istream& in, std::ostream& out) {
     Runtime& rt = *h.runtime;
     rt.ui().SetScreenSize(o.screen);
     if (o.now) rt.clock().SetFixed(*o.now);
+    // A dump lists the sounds and host calls since the one before; the recorders keep no more.
+    h.audio->SetKeep(RecorderKeep::SinceTake);
+    h.host->SetKeep(RecorderKeep::SinceTake);
 
     code = StartGame(rt, o);
     if (code == kExitOk) {
         ScriptRunner runner(h, out, ScriptHooks{{}, o.screenshot});
-        code = live ? PlayLiveScript(runner, in) : PlayScript(runner, script.commands);
+        code = live ? PlayLiveScript(runner, in) : PlayScript(runner, script.commands, o.dumpAtEnd);
         if (code == kExitOk && o.autoplaySeconds && !runner.gameQuit()) RunAutoplay(rt, *o.autoplaySeconds);
         if (code == kExitOk && o.dumpAtEnd) runner.Dump();
     }

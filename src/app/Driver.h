@@ -81,6 +81,8 @@ public:
     Outcome Run(const ScriptCommand& c);
     // Writes one JSON line and flushes it.
     void Dump();
+    // No dump is coming any more: the recorders keep nothing from now on.
+    void NoMoreDumps();
     bool gameQuit() const;
     // The script said `quit`.
     bool quitCommanded() const { return quitCommanded_; }
@@ -118,8 +120,9 @@ struct DriverOptions {
 int StartGame(Runtime& rt, const DriverOptions& options);
 // Reads and parses a script file; false with a log line (exit code 2 territory).
 bool ReadScriptFile(const std::string& path, ParsedScript& out);
-// Plays a parsed script, or standard input line by line; an exit code.
-int PlayScript(ScriptRunner& runner, const std::vector<ScriptCommand>& commands);
+// Plays a parsed script, or standard input line by line; an exit code. Without a dump
+// at the end, the recorders stop keeping anything once the script's last dump is done.
+int PlayScript(ScriptRunner& runner, const std::vector<ScriptCommand>& commands, bool dumpAtEnd = true);
 int PlayLiveScript(ScriptRunner& runner, std::istream& in);
 
 // Makes the data folder (the user's only) and holds it for this process, opens the log

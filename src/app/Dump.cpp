@@ -87,8 +87,12 @@ std::string DumpState(Runtime& rt, AudioHeadless* audio, HostHeadless* host) {
     doc["time"] = Number(rt.time.time);
     doc["frame"] = rt.time.frameCount;
 
-    Json prefs = Json::object();
-    for (const auto& [key, value] : rt.settings().Snapshot()) prefs[key] = Value(value);
+    // The keys come sorted and unique: appended as they are, since the ordered object's
+    // own insert searches every key before it and a big store would dump in n^2.
+    auto snapshot = rt.settings().Snapshot();
+    Json::object_t prefs;
+    prefs.reserve(snapshot.size());
+    for (auto& [key, value] : snapshot) prefs.emplace_back(std::move(key), Value(value));
     doc["prefs"] = std::move(prefs);
 
     Json objects = Json::array();

@@ -49,6 +49,9 @@ int Explorer::Launch() {
     if (h_.runtime) h_.runtime->Shutdown();
     h_ = {};
     h_ = MakeHeadlessRuntime(options_.dataDir, options_.seed + static_cast<uint64_t>(coverage_.relaunches));
+    // The explorer prints no dumps: hours of its sounds and host calls have no reader.
+    h_.audio->SetKeep(RecorderKeep::Nothing);
+    h_.host->SetKeep(RecorderKeep::Nothing);
     Runtime& rt = *h_.runtime;
     rt.ui().SetScreenSize(options_.screen);
     if (options_.now) rt.clock().SetFixed(*options_.now);

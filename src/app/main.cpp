@@ -31,7 +31,8 @@ constexpr const char* kUsage =
     "                   with the fairness checks; prints what it visited and every violation,\n"
     "                   exit code 1 on a violation\n"
     "  --dump           print one JSON dump when the run ends\n"
-    "  --now TIME       fix the local clock at an ISO 8601 moment, e.g. 2026-12-18T00:00:00Z\n"
+    "  --now TIME       fix the local clock at an ISO 8601 moment, e.g. 2026-12-18T00:00:00Z,\n"
+    "                   from 1900-01-01 up to (not including) 2200-01-01 UTC\n"
     "  --screen WxH     screen size in pixels (default 1080x1920)\n"
     "  --demo           a visit of the menu and of every mode, each played by the simple\n"
     "                   player, with a screenshot of each in ./screenshots/ and a summary;\n"
@@ -170,9 +171,18 @@ bool Parse(int argc, char** argv, CommandLine& cl) {
         } else if (name == "--now") {
             auto v = value();
             if (!v) return missing();
-            auto moment = bs::ParseIsoMoment(std::string(*v).c_str());
+            bs::IsoMomentError why = bs::IsoMomentError::None;
+            auto moment = bs::ParseIsoMoment(std::string(*v).c_str(), &why);
             if (!moment) {
-                Complain("--now " + std::string(*v) + " is not an ISO 8601 moment such as 2026-12-18T00:00:00Z");
+                const std::string given = "--now " + std::string(*v);
+                if (why == bs::IsoMomentError::NoSuchDate)
+                    Complain(given + " names a day the calendar does not have");
+                else if (why == bs::IsoMomentError::OutOfRange)
+                    Complain(given + " is outside the clock's range, " + std::to_string(bs::kClockFirstYear) +
+                             "-01-01T00:00:00Z up to (not including) " + std::to_string(bs::kClockEndYear) +
+                             "-01-01T00:00:00Z");
+                else
+                    Complain(given + " is not an ISO 8601 moment such as 2026-12-18T00:00:00Z");
                 return false;
             }
             cl.options.now = *moment;

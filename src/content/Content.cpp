@@ -5,6 +5,7 @@
 
 #include "ads/AdsContent.h"
 #include "content/CockroachScene.h"
+#include "content/ContentKit.h"
 #include "content/GunScene.h"
 #include "content/HandToolScenes.h"
 #include "content/MenuScene.h"
@@ -21,6 +22,7 @@
 #include "services/Leaderboard.h"
 #include "services/QRT_LeaderBoard.h"
 #include "services/QRT_iCloudSaved.h"
+#include "services/SaveNotice.h"
 #include "services/SoundController.h"
 #include "services/StoredKeys.h"
 #include "services/Vela_SavedGame.h"
@@ -84,6 +86,19 @@ void BuildInitScene(Runtime& rt) {
     BuildPersistentServices(rt);
 }
 
+// Over every screen, under the top bar's counters and buttons and above the play area's
+// own; it takes no touch, so nothing beneath it stops working.
+void BuildSaveNotice(Runtime& rt) {
+    GameObject* canvas = kit::MakeCanvas(rt, "SaveNotice", 990);
+    GameObject* strip = kit::Panel(rt, "SaveNoticeStrip", canvas, {0.5f, 1}, {0, -226}, {640, 50}, {0, 0, 0, 0.65f});
+    auto* back = strip->GetComponent<Image>();
+    back->raycastTarget = false;
+    back->cornerRadius = 25;
+    kit::Label(rt, "SaveNoticeText", strip, {0.5f, 0.5f}, {0, 0}, {620, 44}, SaveNotice::kText, 32,
+               {1, 0.85f, 0.4f, 1});
+    canvas->AddComponent<SaveNotice>()->notice = strip;
+}
+
 }  // namespace
 
 void RegisterContent(Runtime& rt) {
@@ -110,6 +125,7 @@ void BuildPersistentServices(Runtime& rt) {
     BuildSoundController(rt);
     BuildCheckValue(rt);
     BuildAdsServices(rt);
+    BuildSaveNotice(rt);
     rt.EndConstruction();
 }
 

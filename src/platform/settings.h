@@ -52,6 +52,8 @@ public:
     // keeps the changes pending for the next one.
     bool Commit();
     bool HasPendingChanges() const { return !pending_.empty(); }
+    // The last commit failed: progress is not being saved until one works again.
+    bool CommitFailing() const { return failedCommits_ > 0; }
 
     // Every stored key with its value, sorted by key (for the driver's dump).
     std::vector<std::pair<std::string, SettingValue>> Snapshot() const;

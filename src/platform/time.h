@@ -41,9 +41,19 @@ private:
     double elapsed_ = 0;
 };
 
+// The moments the clock may be fixed at: from 1900-01-01T00:00:00Z up to, not including,
+// 2200-01-01T00:00:00Z. The clock counts nanoseconds in 64 bits (about 1677 to 2262);
+// the decades to spare keep a day's wait, hours of play and the stored date codes made
+// from the clock representable.
+inline constexpr int kClockFirstYear = 1900;
+inline constexpr int kClockEndYear = 2200;
+
+enum class IsoMomentError { None, Form, NoSuchDate, OutOfRange };
+
 // Parses an ISO 8601 moment ("2026-12-18T00:00:00Z", "2026-12-18T03:00:00+03:00",
-// fractional seconds allowed).
-std::optional<Clock::TimePoint> ParseIsoMoment(const char* text);
+// fractional seconds allowed). Nothing for a malformed text, a day the calendar does not
+// have (2026-02-31) or a moment outside the clock's range; `error` says which.
+std::optional<Clock::TimePoint> ParseIsoMoment(const char* text, IsoMomentError* error = nullptr);
 
 // What a suspended routine waits for.
 struct RoutineWait {

@@ -62,8 +62,6 @@ Finished Spawn(const std::vector<std::string>& argv, const std::string& cwd,
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(cwd.c_str()) != 0) _exit(126);
-        // The system's GL driver and fontconfig leak at exit; not ours to find (sanitizer builds).
-        setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
         for (const auto& [k, v] : env) {
             if (v.empty()) unsetenv(k.c_str());
             else setenv(k.c_str(), v.c_str(), 1);

@@ -27,6 +27,7 @@
 #include "platform/audio.h"
 #include "run/GameManager.h"
 #include "run/ScoreController.h"
+#include "services/DateCode.h"
 #include "services/StarBank.h"
 #include "services/StoredKeys.h"
 
@@ -542,6 +543,87 @@ TEST_F(DriverRunner, DumpShowsInactiveObjectsAndOnlyTheSoundsAndCallsSinceTheLas
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);  // one line per dump
 }
 
+// A sound and a host call every frame, as a long run makes them.
+class Chirp : public Component {
+public:
+    void Update() override {
+        gameObject().GetComponent<AudioSource>()->PlayOneShot(MakeClip("chopSoungs[0]"));
+        runtime().host().Call("ShowPause", {});
+    }
+};
+
+TEST_F(DriverRunner, PastTheScriptsLastDumpTheRecordersKeepNothing) {
+    struct Case {
+        const char* script;
+        bool dumpAtEnd;
+        size_t heldAtEnd;  // sounds and calls left for a dump at the end
+    };
+    const Case cases[] = {
+        {"frames 5\ndump\nframes 50\n", false, 0},
+        {"frames 5\ndump\nframes 50\n", true, 50},
+        {"frames 50\n", false, 0},
+    };
+    GameObject* chirper = rt().CreateObject("Chirper");
+    chirper->AddComponent<AudioSource>();
+    chirper->AddComponent<Chirp>();
+    // As the driver keeps them: only what the next dump lists.
+    h.audio->SetKeep(RecorderKeep::SinceTake);
+    h.host->SetKeep(RecorderKeep::SinceTake);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        h.audio->TakeHeard();
+        h.host->TakeCalls();
+        out.str({});
+        ParsedScript script = ParseScript(c.script);
+        ASSERT_FALSE(script.error);
+        ASSERT_EQ(PlayScript(runner, script.commands, c.dumpAtEnd), kExitOk);
+        if (!out.str().empty()) {
+            Json dump = LastDump();
+            EXPECT_EQ(dump["sounds"].size(), 5u);
+            EXPECT_EQ(dump["host"].size(), 5u);
+        }
+        EXPECT_EQ(h.audio->TakeHeard().size(), c.heldAtEnd);
+        EXPECT_EQ(h.host->TakeCalls().size(), c.heldAtEnd);
+        h.audio->SetKeep(RecorderKeep::SinceTake);
+        h.host->SetKeep(RecorderKeep::SinceTake);
+    }
+}
+
+TEST_F(DriverRunner, DumpListsEveryKeyOfABigStoreInOrderWithItsType) {
+    constexpr int kKeys = 40000;
+    auto key = [](int i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "k%05d", i);
+        return std::string(name);
+    };
+    // Written in reverse, so the dump's order is its own doing.
+    for (int i = kKeys - 1; i >= 0; --i) {
+        if (i % 3 == 0) rt().settings().SetInt(key(i), i);
+        else if (i % 3 == 1) rt().settings().SetFloat(key(i), i + 0.5f);
+        else rt().settings().SetString(key(i), "值" + std::to_string(i));
+    }
+    ASSERT_EQ(Run("dump"), ScriptRunner::Outcome::Continue);
+    const std::string text = out.str();
+    const Json prefs = Json::parse(text)["prefs"];
+    ASSERT_EQ(prefs.size(), static_cast<size_t>(kKeys));
+    size_t at = 0;
+    for (int i = 0; i < kKeys; ++i) {
+        SCOPED_TRACE(key(i));
+        // Sorted in the text as well.
+        const size_t next = text.find("\"" + key(i) + "\":", at);
+        ASSERT_NE(next, std::string::npos);
+        at = next;
+        const Json& value = prefs.at(key(i));
+        if (i % 3 == 0) {
+            EXPECT_TRUE(value.is_number_integer() && value == i);
+        } else if (i % 3 == 1) {
+            EXPECT_TRUE(value.is_number_float() && value == i + 0.5);
+        } else {
+            EXPECT_EQ(value, "值" + std::to_string(i));
+        }
+    }
+}
+
 TEST_F(DriverRunner, PrefCommandsWriteTheStore) {
     ASSERT_EQ(Run("pref set Star int 7"), ScriptRunner::Outcome::Continue);
     ASSERT_EQ(Run("pref set Speed float 1.25"), ScriptRunner::Outcome::Continue);
@@ -820,11 +902,15 @@ TEST_F(GameBinary, BadCommandLinesExitTwo) {
         {{"--headless", "--seed", "-1"}, "--seed -1"},
         {{"--headless", "--seed", "12abc"}, "--seed 12abc"},
         {{"--headless", "--now", "yesterday"}, "--now yesterday"},
+        {{"--headless", "--now", "2026-02-31T00:00:00Z"}, "--now 2026-02-31T00:00:00Z names a day the calendar does not have"},
+        {{"--headless", "--now", "2262-04-11T00:00:00Z"}, "--now 2262-04-11T00:00:00Z is outside the clock's range"},
+        {{"--headless", "--now", "1600-01-01T00:00:00Z"}, "--now 1600-01-01T00:00:00Z is outside the clock's range"},
         {{"--headless", "--screen", "1080"}, "--screen 1080"},
         {{"--headless", "--screen", "0x1920"}, "--screen 0x1920"},
         {{"--headless", "--dump=yes"}, "--dump takes no value"},
         {{"--headless", "--scene", "Level_99"}, "no scene named \"Level_99\""},
         {{"--headless", "--script", "/nonexistent/script.txt"}, "cannot read"},
+        {{"--headless", "--script", dir}, "it is a folder"},
         {{"--headless", "stray"}, "unknown option stray"},
     };
     for (const auto& c : cases) {
@@ -836,6 +922,23 @@ TEST_F(GameBinary, BadCommandLinesExitTwo) {
         EXPECT_THAT(f.err, ::testing::HasSubstr(c.says));
         EXPECT_TRUE(f.out.empty());
     }
+}
+
+TEST_F(GameBinary, ClockAtTheEndOfItsRangeStillDatesTheNextDownloadADayOn) {
+    using namespace std::chrono_literals;
+    const Clock::TimePoint last = *ParseIsoMoment("2199-12-31T23:59:59Z");
+    Finished f = Run({"--headless", "--data-dir", data, "--seed", "1", "--now", "2199-12-31T23:59:59Z", "--script",
+                      Script("wait 3\ndump\n")});
+    ASSERT_EQ(f.code, 0) << f.err;
+    const Json prefs = f.dumps().at(0)["prefs"];
+    ASSERT_TRUE(prefs.contains("DateCheckValue")) << prefs.dump();
+    auto code = ParseDateCodeText(prefs["DateCheckValue"].get<std::string>());
+    ASSERT_TRUE(code);
+    auto due = DecodeDateCode(*code);
+    ASSERT_TRUE(due);
+    // Downloaded within the first seconds of play, due again a day later.
+    EXPECT_GE(*due, last + 24h);
+    EXPECT_LE(*due, last + 24h + 3s);
 }
 
 TEST_F(GameBinary, GoodOptionsInBothSpellingsAreAccepted) {
@@ -867,9 +970,7 @@ TEST_F(GameBinary, DataFolderDefaultsToTheUsersDataHome) {
 
 TEST_F(GameBinary, WithoutHeadlessOrADisplayItSaysSoAndPlaysTheScriptOffscreen) {
     Finished f = Run({"--data-dir", data, "--seed", "1", "--dump", "--script", Script("wait 1\n")}, {},
-                     {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""},
-                      // The system's GL driver and fontconfig leak at exit; not ours to find.
-                      {"ASAN_OPTIONS", "detect_leaks=0"}});
+                     {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}});
     ASSERT_EQ(f.code, 0) << f.err;
     EXPECT_THAT(f.err, ::testing::HasSubstr("no display"));
     EXPECT_EQ(f.dumps().size(), 1u);

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "backend/StoreFaults.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 
@@ -102,6 +103,40 @@ protected:
     std::string db;
     fs::path logPath;
 };
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(SettingsSqliteTest, CommitThatKeepsFailingIsLoggedOncePerOutageAndWrittenWhenItWorksAgain) {
+    Settings settings(SettingsSqlite::Open(db));
+    settings.SetInt("Star", 1);
+    ASSERT_TRUE(settings.Commit());
+    for (int outage = 1; outage <= 2; ++outage) {
+        SCOPED_TRACE(outage);
+        ASSERT_TRUE(test::BlockSettingsKey(db, "Level3", true));
+        settings.SetInt("Level3", outage);
+        settings.SetInt("Star", 150 * outage);
+        // Ten seconds of frames.
+        for (int frame = 0; frame < 600; ++frame) {
+            EXPECT_FALSE(settings.Commit());
+            settings.SetInt("Star", 150 * outage + frame % 2);  // play goes on meanwhile
+        }
+        EXPECT_TRUE(settings.CommitFailing());
+        EXPECT_EQ(Count(LogText(), "cannot store key 'Level3'"), static_cast<size_t>(outage)) << LogText();
+        EXPECT_EQ(Count(LogText(), "stay pending"), static_cast<size_t>(outage));
+
+        ASSERT_TRUE(test::BlockSettingsKey(db, "Level3", false));
+        ASSERT_TRUE(settings.Commit());
+        EXPECT_FALSE(settings.CommitFailing());
+        EXPECT_EQ(Count(LogText(), "works again"), static_cast<size_t>(outage));
+        Settings reopened(SettingsSqlite::Open(db));
+        EXPECT_EQ(reopened.GetInt("Level3"), outage);
+        EXPECT_EQ(reopened.GetInt("Star"), 150 * outage + 1);
+    }
+}
 
 TEST_F(SettingsSqliteTest, ReopenedStoreKeepsEveryTypeExactly) {
     const uint32_t nanWithPayload = 0x7fc12345u;

@@ -119,25 +119,50 @@ TEST(RandomSource, RangesKeepTheirBoundsAndSeedsReplay) {
 
 TEST(IsoMoment, ParsesTheFormsTheDriverAccepts) {
     using namespace std::chrono;
+    using E = IsoMomentError;
     struct Case {
         const char* text;
-        bool ok;
+        E error;
         int64_t unixSeconds;
     } cases[] = {
-        {"2026-12-18T00:00:00Z", true, 1797552000},
-        {"2026-12-18T03:00:00+03:00", true, 1797552000},
-        {"2026-12-17T19:30:00-04:30", true, 1797552000},
-        {"1970-01-01", true, 0},
-        {"2026-12-18T00:00:00.5Z", true, 1797552000},
-        {"2026-13-18T00:00:00Z", false, 0},
-        {"2026-12-18T00:00:00Zjunk", false, 0},
-        {"yesterday", false, 0},
+        {"2026-12-18T00:00:00Z", E::None, 1797552000},
+        {"2026-12-18T03:00:00+03:00", E::None, 1797552000},
+        {"2026-12-17T19:30:00-04:30", E::None, 1797552000},
+        {"1970-01-01", E::None, 0},
+        {"2026-12-18T00:00:00.5Z", E::None, 1797552000},
+        {"2026-13-18T00:00:00Z", E::Form, 0},
+        {"2026-12-18T00:00:00Zjunk", E::Form, 0},
+        {"yesterday", E::Form, 0},
+        {"2026-12-18T00:00:00+24:00", E::Form, 0},  // no zone is a day or more away
+        {"2026-12-18T00:00:00+03:60", E::Form, 0},
+        // The calendar's own days, leap years by the Gregorian rule.
+        {"2024-02-29T00:00:00Z", E::None, 1709164800},
+        {"2000-02-29", E::None, 951782400},
+        {"2026-02-31T00:00:00Z", E::NoSuchDate, 0},
+        {"2026-02-29", E::NoSuchDate, 0},
+        {"2100-02-29", E::NoSuchDate, 0},
+        {"2026-04-31", E::NoSuchDate, 0},
+        {"2026-06-31", E::NoSuchDate, 0},
+        // The clock's range, compared in UTC.
+        {"1900-01-01T00:00:00Z", E::None, -2208988800},
+        {"1899-12-31T23:59:59Z", E::OutOfRange, 0},
+        {"1900-01-01T00:30:00+01:00", E::OutOfRange, 0},
+        {"2199-12-31T23:59:59.999Z", E::None, 7258118399},
+        {"2199-12-31T23:59:60Z", E::OutOfRange, 0},
+        {"2200-01-01T00:00:00Z", E::OutOfRange, 0},
+        {"2199-12-31T23:00:00-02:00", E::OutOfRange, 0},
+        {"2262-04-11T00:00:00Z", E::OutOfRange, 0},  // the nanosecond clock's own end
+        {"1677-01-01T00:00:00Z", E::OutOfRange, 0},
+        {"9999-12-31T23:59:59Z", E::OutOfRange, 0},
+        {"0000-01-01", E::OutOfRange, 0},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(c.text);
-        auto t = ParseIsoMoment(c.text);
-        ASSERT_EQ(t.has_value(), c.ok);
-        if (c.ok) {
+        E error = E::None;
+        auto t = ParseIsoMoment(c.text, &error);
+        EXPECT_EQ(error, c.error);
+        ASSERT_EQ(t.has_value(), c.error == E::None);
+        if (t) {
             EXPECT_EQ(duration_cast<seconds>(t->time_since_epoch()).count(), c.unixSeconds);
         }
     }

@@ -1,5 +1,7 @@
 #include "backend/headless/AudioHeadless.h"
 
+#include <utility>
+
 namespace bs {
 
 int AudioHeadless::CreateSource() {
@@ -10,8 +12,20 @@ int AudioHeadless::CreateSource() {
 
 void AudioHeadless::DestroySource(int source) { sources_.erase(source); }
 
+void AudioHeadless::Record(AudioEvent e) {
+    if (keep_ == RecorderKeep::Nothing) return;
+    if (!e.muted && (e.kind == AudioEvent::Kind::OneShot || e.kind == AudioEvent::Kind::Play)) heard_.push_back(e.clip);
+    if (keep_ == RecorderKeep::Everything) events_.push_back(std::move(e));
+}
+
+void AudioHeadless::SetKeep(RecorderKeep keep) {
+    keep_ = keep;
+    if (keep != RecorderKeep::Everything) events_ = {};
+    if (keep == RecorderKeep::Nothing) heard_ = {};
+}
+
 void AudioHeadless::PlayOneShot(int source, const AudioClip& clip, float) {
-    events_.push_back({AudioEvent::Kind::OneShot, source, clip.name, IsMuted(source)});
+    Record({AudioEvent::Kind::OneShot, source, clip.name, IsMuted(source)});
 }
 
 void AudioHeadless::Play(int source, const AudioClip& clip, bool loop, float) {
@@ -19,33 +33,33 @@ void AudioHeadless::Play(int source, const AudioClip& clip, bool loop, float) {
     s.playing = true;
     s.paused = false;
     s.loop = loop;
-    events_.push_back({AudioEvent::Kind::Play, source, clip.name, s.muted});
+    Record({AudioEvent::Kind::Play, source, clip.name, s.muted});
 }
 
 void AudioHeadless::Stop(int source) {
     auto& s = sources_[source];
     s.playing = false;
     s.paused = false;
-    events_.push_back({AudioEvent::Kind::Stop, source, {}, s.muted});
+    Record({AudioEvent::Kind::Stop, source, {}, s.muted});
 }
 
 void AudioHeadless::Pause(int source) {
     auto& s = sources_[source];
     if (s.playing) s.paused = true;
-    events_.push_back({AudioEvent::Kind::Pause, source, {}, s.muted});
+    Record({AudioEvent::Kind::Pause, source, {}, s.muted});
 }
 
 void AudioHeadless::UnPause(int source) {
     auto& s = sources_[source];
     s.paused = false;
-    events_.push_back({AudioEvent::Kind::UnPause, source, {}, s.muted});
+    Record({AudioEvent::Kind::UnPause, source, {}, s.muted});
 }
 
 void AudioHeadless::SetMute(int source, bool mute) {
     auto& s = sources_[source];
     if (s.muted == mute) return;
     s.muted = mute;
-    events_.push_back({mute ? AudioEvent::Kind::Mute : AudioEvent::Kind::Unmute, source, {}, mute});
+    Record({mute ? AudioEvent::Kind::Mute : AudioEvent::Kind::Unmute, source, {}, mute});
 }
 
 bool AudioHeadless::IsPlaying(int source) const {
@@ -59,15 +73,6 @@ bool AudioHeadless::IsMuted(int source) const {
     return it != sources_.end() && it->second.muted;
 }
 
-std::vector<std::string> AudioHeadless::TakeHeard() {
-    std::vector<std::string> out;
-    for (size_t i = heardFrom_; i < events_.size(); ++i) {
-        const auto& e = events_[i];
-        if ((e.kind == AudioEvent::Kind::OneShot || e.kind == AudioEvent::Kind::Play) && !e.muted)
-            out.push_back(e.clip);
-    }
-    heardFrom_ = events_.size();
-    return out;
-}
+std::vector<std::string> AudioHeadless::TakeHeard() { return std::exchange(heard_, {}); }
 
 }  // namespace bs

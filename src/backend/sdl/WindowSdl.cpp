@@ -6,7 +6,35 @@
 
 #include "platform/log.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <dlfcn.h>
+#include <link.h>
+
+#include <string>
+#include <vector>
+#endif
+
 namespace bs {
+namespace {
+
+// The sanitizer build's leak check runs at exit, after SDL has unloaded the GL driver:
+// what the driver still held looks lost then, and cannot even be named in a suppression.
+// There, every library loaded with the context stays to the end.
+void KeepLoadedLibrariesForTheLeakCheck() {
+#if defined(__SANITIZE_ADDRESS__)
+    std::vector<std::string> names;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name && info->dlpi_name[0])
+                static_cast<std::vector<std::string>*>(out)->emplace_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    for (const std::string& name : names) dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+#endif
+}
+
+}  // namespace
 
 std::unique_ptr<WindowSdl> WindowSdl::Open(const WindowOptions& o) {
     // Offscreen wins over whatever SDL_VIDEODRIVER says: nothing is to appear on screen.
@@ -37,6 +65,7 @@ std::unique_ptr<WindowSdl> WindowSdl::Open(const WindowOptions& o) {
         Log(std::string("window: no OpenGL 3.3 core context: ") + SDL_GetError());
         return nullptr;  // the destructor closes the window
     }
+    KeepLoadedLibrariesForTheLeakCheck();
     // The game's frame is 1/60 s; the loop caps the rate itself, vsync only smooths it.
     if (SDL_GL_SetSwapInterval(o.vsync ? 1 : 0) != 0 && o.vsync)
         Log(std::string("window: no vsync, the frame cap alone paces the game: ") + SDL_GetError());

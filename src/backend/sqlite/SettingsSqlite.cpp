@@ -403,17 +403,17 @@ void SettingsSqlite::RollBack() {
 
 bool SettingsSqlite::Commit(const std::vector<SettingChange>& changes) {
     if (changes.empty()) return true;
-    if (!connection_) {
-        Log("settings: no store to commit to");
+    // The reason is logged where an outage begins: a full disk fails every frame.
+    auto fail = [this](const std::string& line) {
+        if (!failing_) Log(line);
+        failing_ = true;
+        if (connection_) RollBack();
         return false;
-    }
+    };
+    if (!connection_) return fail("settings: no store to commit to");
     Connection& c = *connection_;
     std::string error;
-    if (StepOnce(c.db, c.begin, &error) != SQLITE_DONE) {
-        Log("settings: cannot begin a commit: " + error);
-        RollBack();
-        return false;
-    }
+    if (StepOnce(c.db, c.begin, &error) != SQLITE_DONE) return fail("settings: cannot begin a commit: " + error);
     for (const SettingChange& change : changes) {
         sqlite3_stmt* statement = change.value ? c.upsert : c.erase;
         int rc = BindText(statement, 1, change.key);
@@ -424,17 +424,12 @@ bool SettingsSqlite::Commit(const std::vector<SettingChange>& changes) {
         } else {
             rc = StepOnce(c.db, statement, &error);
         }
-        if (rc != SQLITE_DONE) {
-            Log("settings: cannot store key '" + change.key + "', nothing of this commit is kept: " + error);
-            RollBack();
-            return false;
-        }
+        if (rc != SQLITE_DONE)
+            return fail("settings: cannot store key '" + change.key + "', nothing of this commit is kept: " + error);
     }
-    if (StepOnce(c.db, c.commit, &error) != SQLITE_DONE) {
-        Log("settings: commit failed, nothing of it is kept: " + error);
-        RollBack();
-        return false;
-    }
+    if (StepOnce(c.db, c.commit, &error) != SQLITE_DONE)
+        return fail("settings: commit failed, nothing of it is kept: " + error);
+    failing_ = false;
     return true;
 }
 

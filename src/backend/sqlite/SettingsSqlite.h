@@ -34,6 +34,7 @@ private:
 
     std::unique_ptr<Connection> connection_;  // null only when not even memory could be had
     bool persistent_ = false;
+    bool failing_ = false;  // the last commit failed
 };
 
 }  // namespace bs
