@@ -19,13 +19,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A folder of this process's own for the store, removed when it ends.
+// A folder of this process's own for the store, in the temporary folder (scripts/fuzz
+// points it at memory and removes it afterwards).
 const std::string& Folder() {
     static const std::string* folder = [] {
-        std::string base = fs::exists("/dev/shm") ? "/dev/shm" : fs::temp_directory_path().string();
-        auto* made = new std::string(base + "/beltsmash-fuzz-settings-XXXXXX");
+        auto* made = new std::string((fs::temp_directory_path() / "beltsmash-fuzz-settings-XXXXXX").string());
         FUZZ_CHECK(mkdtemp(made->data()) != nullptr);
-        std::atexit([] { fs::remove_all(Folder()); });
         return made;
     }();
     return *folder;
