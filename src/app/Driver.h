@@ -54,6 +54,9 @@ struct ParsedLine {
 };
 ParsedLine ParseScriptLine(std::string_view line, int lineNumber);
 
+// The text between double quotes, as messages name a word.
+std::string Quoted(std::string_view s);
+
 // A whole script; stops at the first bad line.
 struct ParsedScript {
     std::vector<ScriptCommand> commands;

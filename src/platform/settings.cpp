@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "platform/log.h"
@@ -21,24 +22,44 @@ Settings::~Settings() {
     if (!pending_.empty()) Commit();
 }
 
-int32_t Settings::GetInt(std::string_view key, int32_t defaultValue) const {
+namespace {
+
+template <class T>
+constexpr const char* kTypeName = std::is_same_v<T, int32_t> ? "an int" : std::is_same_v<T, float> ? "a float" : "a string";
+
+const char* TypeName(const SettingValue& v) {
+    return std::visit([](const auto& x) { return kTypeName<std::decay_t<decltype(x)>>; }, v);
+}
+
+}  // namespace
+
+// A value of another type is passed over for the read and left as stored: the player's
+// store may come from a hand edit or another version, and nothing here may lose it.
+template <class T>
+const T* Settings::Read(std::string_view key) const {
     auto it = cache_.find(key);
-    if (it == cache_.end()) return defaultValue;
-    const int32_t* value = std::get_if<int32_t>(&it->second);
+    if (it == cache_.end()) return nullptr;
+    if (const T* value = std::get_if<T>(&it->second)) return value;
+    if (mistyped_.find(key) == mistyped_.end()) {
+        mistyped_.emplace(key);
+        Log("settings: \"" + std::string(key) + "\" holds " + TypeName(it->second) + ", not " + kTypeName<T> +
+            "; reading the default instead, the stored value stays");
+    }
+    return nullptr;
+}
+
+int32_t Settings::GetInt(std::string_view key, int32_t defaultValue) const {
+    const int32_t* value = Read<int32_t>(key);
     return value ? *value : defaultValue;
 }
 
 float Settings::GetFloat(std::string_view key, float defaultValue) const {
-    auto it = cache_.find(key);
-    if (it == cache_.end()) return defaultValue;
-    const float* value = std::get_if<float>(&it->second);
+    const float* value = Read<float>(key);
     return value ? *value : defaultValue;
 }
 
 std::string Settings::GetString(std::string_view key, std::string_view defaultValue) const {
-    auto it = cache_.find(key);
-    if (it == cache_.end()) return std::string(defaultValue);
-    const std::string* value = std::get_if<std::string>(&it->second);
+    const std::string* value = Read<std::string>(key);
     return value ? *value : std::string(defaultValue);
 }
 

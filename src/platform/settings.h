@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -37,7 +38,8 @@ public:
     explicit Settings(std::unique_ptr<SettingsStorage> storage);
     ~Settings();
 
-    // A key held under another type reads as the default, as an absent one does.
+    // A key held under another type reads as the default, as an absent one does, and
+    // stays as stored; the first such read of a key is logged.
     int32_t GetInt(std::string_view key, int32_t defaultValue = 0) const;
     float GetFloat(std::string_view key, float defaultValue = 0.0f) const;
     std::string GetString(std::string_view key, std::string_view defaultValue = {}) const;
@@ -65,6 +67,9 @@ private:
     };
     using Map = std::unordered_map<std::string, SettingValue, Hash, std::equal_to<>>;
     void Put(std::string_view key, SettingValue value);
+    // The cached value of `key` when it holds a T; another type is logged once a key.
+    template <class T>
+    const T* Read(std::string_view key) const;
 
     std::unique_ptr<SettingsStorage> storage_;
     Map cache_;
@@ -72,6 +77,8 @@ private:
     std::unordered_map<std::string, size_t, Hash, std::equal_to<>> pendingIndex_;
     std::vector<SettingChange> pending_;
     int failedCommits_ = 0;
+    // Keys already logged as held under another type than a read asked for.
+    mutable std::unordered_set<std::string, Hash, std::equal_to<>> mistyped_;
 };
 
 }  // namespace bs

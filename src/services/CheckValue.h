@@ -9,27 +9,9 @@
 #include "platform/scene.h"
 #include "platform/time.h"
 #include "services/DateCode.h"
+#include "services/PlayerStatsList.h"
 
 namespace bs {
-
-struct PlayerStats {
-    bool SendLogPressButton1 = false;
-    bool SendLogPressButton2 = false;
-    bool SendLogPressButton3 = false;
-    bool SendLogPressButton4 = false;
-};
-
-struct PlayerStatsList {
-    std::vector<PlayerStats> fields;
-};
-
-// Fills `into` from a document's text; a member it lacks keeps its value ("fields"), a
-// switch an entry lacks is false. False with a log line, and `into` untouched, for text
-// that is not such a document. Takes any bytes.
-bool ReadPlayerStatsList(std::string_view text, PlayerStatsList& into);
-
-// The bytes as UTF-8 text: each invalid sequence becomes U+FFFD.
-std::string DecodeUtf8(std::string_view bytes);
 
 class CheckValue : public Component {
 public:

@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <filesystem>
@@ -84,6 +85,11 @@ std::string Describe(const std::vector<SettingChange>& changes) {
     return out;
 }
 
+std::vector<std::pair<std::string, SettingValue>> Sorted(std::vector<std::pair<std::string, SettingValue>> rows) {
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return rows;
+}
+
 TEST_F(SettingsTest, ReadsSeeWritesBeforeAnyCommitAndStorageOnlyAtCommit) {
     store->rows = {{"Star", int32_t{40}}, {"local_savedCoins", 2.5f}};
     auto settings = Make();
@@ -127,6 +133,29 @@ TEST_F(SettingsTest, KeyReadAsAnotherTypeGivesTheDefault) {
     settings->SetString("Int", "now text");
     EXPECT_EQ(settings->GetInt("Int", -1), -1);
     EXPECT_EQ(settings->GetString("Int"), "now text");
+}
+
+// A stored value of the wrong type (a hand edit, another version) is passed over with
+// one log line a key, whatever the number of reads, and is never written back.
+TEST_F(SettingsTest, KeyStoredAsAnotherTypeIsLoggedOnceAndLeftAsStored) {
+    store->rows = {{"Sounds", std::string("loud")}, {"local_savedCoins", int32_t{12}}, {"DateCheckValue", 1.5f}};
+    auto settings = Make();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(settings->GetInt("Sounds", 0), 0);
+        EXPECT_EQ(settings->GetFloat("local_savedCoins", 0.0f), 0.0f);
+        EXPECT_EQ(settings->GetString("DateCheckValue"), "");
+    }
+    const std::string log = LogText();
+    for (const char* line : {"\"Sounds\" holds a string, not an int", "\"local_savedCoins\" holds an int, not a float",
+                             "\"DateCheckValue\" holds a float, not a string"}) {
+        SCOPED_TRACE(line);
+        const size_t at = log.find(line);
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(line, at + 1), std::string::npos) << "logged once";
+    }
+    EXPECT_TRUE(settings->Commit());
+    EXPECT_TRUE(store->attempts.empty()) << "nothing is written back";
+    EXPECT_EQ(settings->Snapshot(), Sorted(store->rows)) << "every value as stored";
 }
 
 TEST_F(SettingsTest, DeletedKeyIsAbsentAndTheDeleteReachesStorage) {
