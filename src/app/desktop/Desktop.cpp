@@ -498,20 +498,12 @@ int DesktopApp::Run(std::istream& in) {
     return code;
 }
 
-}  // namespace
-
-int RunDesktop(const DriverOptions& options, const DesktopOptions& desktop, std::istream& in, std::ostream& out) {
+int RunWindowed(const DriverOptions& options, const DesktopOptions& desktop, std::istream& in, std::ostream& out) {
     DesktopApp app(options, desktop, out);
     return app.Run(in);
 }
 
-bool HasDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* wl = std::getenv("WAYLAND_DISPLAY");
-    return (x && x[0]) || (wl && wl[0]);
-}
-
-ScreenshotHook MakeOffscreenScreenshotHook() {
+ScreenshotHook MakeWindowlessScreenshotHook() {
     struct Offscreen {
         std::unique_ptr<WindowSdl> window;
         std::unique_ptr<RendererGl> renderer;
@@ -548,4 +540,13 @@ ScreenshotHook MakeOffscreenScreenshotHook() {
     };
 }
 
+}  // namespace
+
 }  // namespace bs
+
+// The module's one way in, looked up by name after dlopen.
+extern "C" __attribute__((visibility("default"))) const bs::DesktopEntry* beltsmash_desktop_entry() {
+    static const bs::DesktopEntry entry{bs::kDesktopEntryVersion, sizeof(bs::DriverOptions),
+                                        sizeof(bs::DesktopOptions), bs::RunWindowed, bs::MakeWindowlessScreenshotHook};
+    return &entry;
+}
