@@ -742,20 +742,23 @@ Quaternion ModelPose(int mode) {
     }
 }
 
+// Built when first shown: the launch builds only the tools the menu shows.
 void RegisterToolModels(Runtime& rt) {
     for (int m = 0; m < kModeCount; ++m) {
         for (int n = 0; n < ToolCount(m); ++n) {
-            Design d = DesignOf(m, n);
-            auto model = std::make_shared<ModelAsset>();
-            // Hundredths of a unit under the menu's 0.01 root; the first shoe of the pair
-            // sits up and left so the pair centres on the mount.
-            model->position = m == 5 ? Vector3{-20, 15, 0} : Vector3{};
-            model->rotation = ModelPose(m);
-            model->localScale = {100, 100, 100};
-            model->materials = DesignMaterials(d);
-            model->material = model->materials[0];
-            model->mesh = std::make_shared<const Mesh>(std::move(d.mesh));
-            rt.RegisterModel(menu_content::ToolModelPath(m, n), std::move(model));
+            rt.RegisterModel(menu_content::ToolModelPath(m, n), Runtime::ModelMaker([m, n] {
+                Design d = DesignOf(m, n);
+                auto model = std::make_shared<ModelAsset>();
+                // Hundredths of a unit under the menu's 0.01 root; the first shoe of the pair
+                // sits up and left so the pair centres on the mount.
+                model->position = m == 5 ? Vector3{-20, 15, 0} : Vector3{};
+                model->rotation = ModelPose(m);
+                model->localScale = {100, 100, 100};
+                model->materials = DesignMaterials(d);
+                model->material = model->materials[0];
+                model->mesh = std::make_shared<const Mesh>(std::move(d.mesh));
+                return std::shared_ptr<const ModelAsset>(std::move(model));
+            }));
         }
     }
 }

@@ -352,14 +352,33 @@ void Runtime::RegisterTemplate(std::string path, TemplateBuilder builder) {
 }
 
 void Runtime::RegisterModel(std::string path, std::shared_ptr<const ModelAsset> model) {
+    if (auto maker = modelMakers_.find(path); maker != modelMakers_.end()) modelMakers_.erase(maker);
     models_[std::move(path)] = std::move(model);
+}
+
+void Runtime::RegisterModel(std::string path, ModelMaker make) {
+    if (auto made = models_.find(path); made != models_.end()) models_.erase(made);
+    modelMakers_[std::move(path)] = std::move(make);
 }
 
 const ModelAsset* Runtime::LoadModel(std::string_view path) const {
     auto it = models_.find(path);
     if (it == models_.end()) {
-        Log("LoadModel: no model at '" + std::string(path) + "'");
-        return nullptr;
+        auto maker = modelMakers_.find(path);
+        if (maker == modelMakers_.end()) {
+            Log("LoadModel: no model at '" + std::string(path) + "'");
+            return nullptr;
+        }
+        // The maker goes first: whatever it builds, it is asked once.
+        ModelMaker make = std::move(maker->second);
+        std::string key = maker->first;
+        modelMakers_.erase(maker);
+        it = models_.emplace(std::move(key), make ? make() : nullptr).first;
+        if (!it->second) {
+            Log("LoadModel: the model at '" + std::string(path) + "' could not be built");
+            models_.erase(it);
+            return nullptr;
+        }
     }
     return it->second.get();
 }

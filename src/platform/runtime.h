@@ -166,9 +166,14 @@ public:
 
     // Stored models: read by path, never placed (their pose, mesh and material are copied).
     void RegisterModel(std::string path, std::shared_ptr<const ModelAsset> model);
+    // A model built at its first load, then kept like one registered made.
+    using ModelMaker = std::function<std::shared_ptr<const ModelAsset>()>;
+    void RegisterModel(std::string path, ModelMaker make);
     // Null with a log line when the path holds no model.
     const ModelAsset* LoadModel(std::string_view path) const;
-    bool HasModel(std::string_view path) const { return models_.find(path) != models_.end(); }
+    bool HasModel(std::string_view path) const {
+        return models_.find(path) != models_.end() || modelMakers_.find(path) != modelMakers_.end();
+    }
 
     // Objects created inside a construction get their creation and enable calls when
     // the outermost construction ends (scene builders, templates).
@@ -283,7 +288,8 @@ private:
 
     std::map<std::string, SceneBuilder, std::less<>> scenes_;
     std::map<std::string, TemplateBuilder, std::less<>> templates_;
-    std::map<std::string, std::shared_ptr<const ModelAsset>, std::less<>> models_;
+    mutable std::map<std::string, std::shared_ptr<const ModelAsset>, std::less<>> models_;
+    mutable std::map<std::string, ModelMaker, std::less<>> modelMakers_;
     std::string activeScene_;
     int activeSceneId_ = 0;
     std::string requestedScene_;

@@ -148,6 +148,41 @@ TEST_F(DesktopGame, OffscreenGameAndHeadlessDriverPictureAFewSecondsOfTheBelt) {
     }
 }
 
+// The dynamic loader names every library it maps (LD_DEBUG=files): a headless run maps
+// the window's only when it takes a picture, and then through the module.
+TEST_F(DesktopGame, HeadlessRunMapsTheWindowLibrariesOnlyForAPicture) {
+    struct Case {
+        const char* name;
+        const char* script;
+        bool windowLibraries;
+    };
+    const Case cases[] = {
+        {"the launch into the menu", "wait 3\nquit\n", false},
+        {"a mode played", "load Level_4\nwait 3\nquit\n", false},
+        {"a picture taken", "wait 3\nscreenshot shot.png\nquit\n", true},
+    };
+    const char* windowLibraries[] = {"libSDL2-2.0.so", "libSDL2_ttf", "libSDL2_mixer", "libfontconfig",
+                                     "libepoxy", "libasound", "beltsmash-desktop.so"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string script = Script("load.txt", c.script);
+        Finished f = Spawn({BELTSMASH_BINARY, "--headless", "--data-dir", data, "--seed", "1", "--script", script},
+                           dir, {{"LD_DEBUG", "files"}, {"SDL_VIDEODRIVER", ""}});
+        ASSERT_EQ(f.code, 0) << f.err;
+        ASSERT_THAT(f.err, ::testing::HasSubstr("libsqlite3")) << "the loader's list of libraries is missing";
+        for (const char* lib : windowLibraries) {
+            SCOPED_TRACE(lib);
+            bool mapped = false;
+            std::istringstream lines(f.err);
+            for (std::string line; std::getline(lines, line);) {
+                const size_t at = line.find("file=");
+                if (at != std::string::npos && line.find(lib, at) != std::string::npos) mapped = true;
+            }
+            EXPECT_EQ(mapped, c.windowLibraries);
+        }
+    }
+}
+
 TEST_F(DesktopGame, RunsInAWindowUnderXvfbAndRemembersItsSize) {
     if (!OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
     std::filesystem::create_directories(data);

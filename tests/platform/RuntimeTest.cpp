@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Fixture.h"
+#include "platform/render.h"
 
 namespace bs::test {
 namespace {
@@ -295,6 +296,36 @@ TEST_F(RuntimeTest, TemplateCopiesAreNamedCloneAndWokenAfterBuilding) {
     EXPECT_NE(copy->transform().Find("Bark"), nullptr);
     EXPECT_EQ(copy->transform().position(), Vector3(2, 0, 0));
     EXPECT_EQ(rt().Instantiate("Items/Missing"), nullptr);
+}
+
+TEST_F(RuntimeTest, ModelMadeAtItsFirstLoadIsBuiltOnceAndKept) {
+    int built = 0;
+    rt().RegisterModel("Tools/Axe", Runtime::ModelMaker([&built] {
+        ++built;
+        auto model = std::make_shared<ModelAsset>();
+        model->localScale = {2, 2, 2};
+        return std::shared_ptr<const ModelAsset>(std::move(model));
+    }));
+    rt().RegisterModel("Tools/Broken", Runtime::ModelMaker([] { return std::shared_ptr<const ModelAsset>(); }));
+    EXPECT_TRUE(rt().HasModel("Tools/Axe"));
+    EXPECT_EQ(built, 0) << "nothing is built before it is asked for";
+    const ModelAsset* first = rt().LoadModel("Tools/Axe");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->localScale, Vector3(2, 2, 2));
+    EXPECT_EQ(rt().LoadModel("Tools/Axe"), first) << "the same model, not a second one";
+    EXPECT_EQ(built, 1);
+    EXPECT_EQ(rt().LoadModel("Tools/Broken"), nullptr);
+    EXPECT_FALSE(rt().HasModel("Tools/Broken")) << "a maker that built nothing leaves no model behind";
+    // A model registered made replaces a maker not yet asked.
+    rt().RegisterModel("Tools/Saw", Runtime::ModelMaker([&built] {
+        ++built;
+        return std::make_shared<const ModelAsset>();
+    }));
+    auto saw = std::make_shared<ModelAsset>();
+    saw->localScale = {3, 3, 3};
+    rt().RegisterModel("Tools/Saw", std::shared_ptr<const ModelAsset>(saw));
+    EXPECT_EQ(rt().LoadModel("Tools/Saw"), saw.get());
+    EXPECT_EQ(built, 1);
 }
 
 TEST_F(RuntimeTest, HostReachesOnlyTheOperationsOfferedToIt) {

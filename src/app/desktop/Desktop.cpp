@@ -143,6 +143,8 @@ public:
 
 private:
     bool OpenWindow();
+    // The renderer, made at the first frame drawn; null when this GL cannot draw.
+    RendererGl* Renderer();
     void MakeCounter();
     void SetCounterShown(bool shown);
     PhoneView View() const;
@@ -162,6 +164,7 @@ private:
     HeadlessRuntime h_;
     std::unique_ptr<WindowSdl> window_;
     std::unique_ptr<RendererGl> renderer_;
+    bool rendererFailed_ = false;
     Ref<GameObject> counter_;
     bool counterShown_ = false;
     bool drawEveryFrame_ = true;
@@ -181,14 +184,23 @@ bool DesktopApp::OpenWindow() {
     }
     window_ = WindowSdl::Open(wo);
     if (!window_) return false;
-    renderer_ = std::make_unique<RendererGl>();
-    if (!renderer_->Init()) {
-        Report("beltsmash: the renderer cannot draw with this OpenGL");
-        return false;
-    }
-    // Offscreen nobody watches: frames are drawn only for screenshots and measurements.
+    // Offscreen nobody watches: frames are drawn only for screenshots and measurements,
+    // so the shaders, textures and glyphs wait for the first of them.
     drawEveryFrame_ = !d_.offscreen;
-    return true;
+    return d_.offscreen || Renderer();
+}
+
+RendererGl* DesktopApp::Renderer() {
+    if (renderer_) return renderer_.get();
+    if (rendererFailed_) return nullptr;
+    auto renderer = std::make_unique<RendererGl>();
+    if (!renderer->Init()) {
+        Report("beltsmash: the renderer cannot draw with this OpenGL");
+        rendererFailed_ = true;
+        return nullptr;
+    }
+    renderer_ = std::move(renderer);
+    return renderer_.get();
 }
 
 void DesktopApp::MakeCounter() {
@@ -230,8 +242,13 @@ PhoneView DesktopApp::View() const {
 bool DesktopApp::Screenshot(const std::string& path) {
     Runtime& rt = *h_.runtime;
     int w = window_->drawableWidth(), hgt = window_->drawableHeight();
-    renderer_->Draw(rt, w, hgt);
-    if (!renderer_->SaveScreenshot(path, w, hgt)) {
+    RendererGl* renderer = Renderer();
+    if (!renderer) {
+        Report("beltsmash: screenshot " + path + " was not written");
+        return false;
+    }
+    renderer->Draw(rt, w, hgt);
+    if (!renderer->SaveScreenshot(path, w, hgt)) {
         Report("beltsmash: screenshot " + path + " was not written");
         return false;
     }
@@ -250,7 +267,7 @@ void DesktopApp::Pace() {
 }
 
 void DesktopApp::Present(bool draw) {
-    if (draw) {
+    if (draw && renderer_) {
         renderer_->Draw(*h_.runtime, window_->drawableWidth(), window_->drawableHeight());
         window_->Swap();
     }
@@ -365,6 +382,8 @@ int DesktopApp::Demo() {
 // last of them is finished.
 int DesktopApp::Measure(int frames, AutoPlayer& player) {
     Runtime& rt = *h_.runtime;
+    RendererGl* renderer = Renderer();
+    if (!renderer) return kExitCommandFailed;
     drawEveryFrame_ = true;
     std::vector<double> wall, cpu, draw, swap, game, items;
     const int lostBefore = RunRecord::Get().Count(FatalOutcome::RunLost);
@@ -382,14 +401,14 @@ int DesktopApp::Measure(int frames, AutoPlayer& player) {
         items.push_back(ItemsOnBelt(rt));
         if (GameManager::Instance && GameManager::Instance->isGameOver) ++overFrames;
         window_->Pump(View());
-        renderer_->Draw(rt, window_->drawableWidth(), window_->drawableHeight());
+        renderer->Draw(rt, window_->drawableWidth(), window_->drawableHeight());
         auto t2 = Clock::now();
         window_->Swap();
         auto t3 = Clock::now();
         cpu.push_back(CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - c0);
         wall.push_back(std::chrono::duration<double>(t3 - t0).count());
         game.push_back(std::chrono::duration<double>(t1 - t0).count());
-        draw.push_back(renderer_->lastDrawSeconds());
+        draw.push_back(renderer->lastDrawSeconds());
         swap.push_back(std::chrono::duration<double>(t3 - t2).count());
         if (rt.quitRequested()) break;
     }
@@ -502,20 +521,12 @@ int DesktopApp::Run(std::istream& in) {
     return code;
 }
 
-}  // namespace
-
-int RunDesktop(const DriverOptions& options, const DesktopOptions& desktop, std::istream& in, std::ostream& out) {
+int RunWindowed(const DriverOptions& options, const DesktopOptions& desktop, std::istream& in, std::ostream& out) {
     DesktopApp app(options, desktop, out);
     return app.Run(in);
 }
 
-bool HasDisplay() {
-    const char* x = std::getenv("DISPLAY");
-    const char* wl = std::getenv("WAYLAND_DISPLAY");
-    return (x && x[0]) || (wl && wl[0]);
-}
-
-ScreenshotHook MakeOffscreenScreenshotHook() {
+ScreenshotHook MakeWindowlessScreenshotHook() {
     struct Offscreen {
         std::unique_ptr<WindowSdl> window;
         std::unique_ptr<RendererGl> renderer;
@@ -552,4 +563,13 @@ ScreenshotHook MakeOffscreenScreenshotHook() {
     };
 }
 
+}  // namespace
+
 }  // namespace bs
+
+// The module's one way in, looked up by name after dlopen.
+extern "C" __attribute__((visibility("default"))) const bs::DesktopEntry* beltsmash_desktop_entry() {
+    static const bs::DesktopEntry entry{bs::kDesktopEntryVersion, sizeof(bs::DriverOptions),
+                                        sizeof(bs::DesktopOptions), bs::RunWindowed, bs::MakeWindowlessScreenshotHook};
+    return &entry;
+}

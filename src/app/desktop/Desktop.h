@@ -27,4 +27,22 @@ ScreenshotHook MakeOffscreenScreenshotHook();
 // True when there is a display to open a window on.
 bool HasDisplay();
 
+// The window, the renderer and the sound live in a module beside the executable,
+// loaded only when a window or a picture is asked for, so a headless run never maps
+// SDL, GL and their libraries. The two calls above go through it.
+inline constexpr const char* kDesktopModuleFile = "beltsmash-desktop.so";
+inline constexpr const char* kDesktopEntryName = "beltsmash_desktop_entry";
+
+struct DesktopEntry {
+    // Built from the same sources as the executable, or refused: the two share types.
+    int version = 0;
+    size_t driverOptionsSize = 0;
+    size_t desktopOptionsSize = 0;
+    int (*runDesktop)(const DriverOptions&, const DesktopOptions&, std::istream&, std::ostream&) = nullptr;
+    ScreenshotHook (*makeOffscreenScreenshotHook)() = nullptr;
+};
+inline constexpr int kDesktopEntryVersion = 1;
+
+using DesktopEntryFunction = const DesktopEntry* (*)();
+
 }  // namespace bs

@@ -261,10 +261,20 @@ struct TouchProbe : btCollisionWorld::ContactResultCallback {
     bool met = false;
 };
 
+// Bullet's default pools hold 4096 contact manifolds and as many pair algorithms, about
+// 4 MB written through at start; a busy belt needs a few hundred. Past the pools Bullet
+// takes the heap, so nothing but the memory changes.
+btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo info;
+    info.m_defaultMaxPersistentManifoldPoolSize = 1024;
+    info.m_defaultMaxCollisionAlgorithmPoolSize = 1024;
+    return info;
+}
+
 }  // namespace
 
 struct PhysicsBullet::Impl {
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{PoolSizes()};
     Dispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
