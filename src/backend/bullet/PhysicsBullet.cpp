@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/log.h"
@@ -261,6 +262,81 @@ struct TouchProbe : btCollisionWorld::ContactResultCallback {
     bool met = false;
 };
 
+// Bullet's hull computer snaps the points onto a grid of kHullGrid steps across their box
+// and keeps the corners of the hull of the snapped points. Snapping the same way and
+// keeping each snapped point once gives that very hull (same corners, to the bit) at a
+// fraction of the cost: points inside it change no support, so they may stay.
+constexpr btScalar kHullGrid = 10216;
+
+struct GridPoint {
+    int32_t x, y, z;
+    bool operator==(const GridPoint&) const = default;
+};
+struct GridPointHash {
+    size_t operator()(const GridPoint& g) const {
+        uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(g.x)) << 32) ^ static_cast<uint32_t>(g.y);
+        h ^= static_cast<uint64_t>(static_cast<uint32_t>(g.z)) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        return static_cast<size_t>(h ^ (h >> 32));
+    }
+};
+
+// The snapped corners of the hull of the scaled vertices (and more points inside it), and
+// the box of the vertices as they were.
+void SnappedHull(const std::vector<Vector3>& vertices, const btVector3& scale, std::vector<btVector3>& out,
+                 btVector3& lo, btVector3& hi) {
+    out.clear();
+    lo = btVector3(btScalar(1e30), btScalar(1e30), btScalar(1e30));
+    hi = btVector3(btScalar(-1e30), btScalar(-1e30), btScalar(-1e30));
+    if (vertices.empty()) return;
+    out.reserve(vertices.size());
+    for (const Vector3& v : vertices) {
+        btVector3 p = Bt(v) * scale;
+        out.push_back(p);
+        lo.setMin(p);
+        hi.setMax(p);
+    }
+    btVector3 s = hi - lo;
+    int maxAxis = s.maxAxis(), minAxis = s.minAxis();
+    if (minAxis == maxAxis) minAxis = (maxAxis + 1) % 3;
+    int medAxis = 3 - maxAxis - minAxis;
+    s /= kHullGrid;
+    if ((medAxis + 1) % 3 != maxAxis) s *= -1;
+    const btVector3 step = s;
+    for (int k = 0; k < 3; ++k)
+        if (s[k] != 0) s[k] = btScalar(1) / s[k];
+    const btVector3 center = (lo + hi) * btScalar(0.5);
+
+    std::unordered_set<GridPoint, GridPointHash> seen;
+    seen.reserve(vertices.size() * 2);
+    size_t kept = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        btVector3 q = (out[i] - center) * s;
+        GridPoint g{static_cast<int32_t>(q[medAxis]), static_cast<int32_t>(q[maxAxis]), static_cast<int32_t>(q[minAxis])};
+        if (!seen.insert(g).second) continue;
+        btVector3 c;
+        c[medAxis] = btScalar(g.x);
+        c[maxAxis] = btScalar(g.y);
+        c[minAxis] = btScalar(g.z);
+        out[kept++] = c * step + center;
+    }
+    out.resize(kept);
+}
+
+// A hull of snapped points whose box is that of the points before snapping, as Bullet's
+// own is: it takes its box from the points given and keeps it when it swaps them for
+// its snapped corners (the box decides the inertia and the bounds).
+class SnappedHullShape : public btConvexHullShape {
+public:
+    explicit SnappedHullShape(const std::vector<btVector3>& points)
+        : btConvexHullShape(&points[0].getX(), static_cast<int>(points.size()), static_cast<int>(sizeof(btVector3))) {}
+    void SetBox(const btVector3& lo, const btVector3& hi) {
+        const btScalar m = getMargin();
+        setCachedLocalAabb(lo - btVector3(m, m, m), hi + btVector3(m, m, m));
+    }
+};
+
 }  // namespace
 
 struct PhysicsBullet::Impl {
@@ -288,6 +364,7 @@ struct PhysicsBullet::Impl {
     std::vector<Notice> notices;
     std::vector<Ref<Component>> receivers;
     std::vector<RayHitRaw> rayHits;
+    std::vector<btVector3> hullPoints;
 
     Impl() {
         world.setForceUpdateAllAabbs(false);
@@ -498,11 +575,11 @@ struct PhysicsBullet::Impl {
                     return nullptr;
                 }
                 if (!static_cast<MeshCollider*>(e.collider)->convex) Warn(e, "is not convex; its convex hull is used");
-                auto hull = std::make_unique<btConvexHullShape>();
+                btVector3 lo, hi;
+                SnappedHull(p.mesh->vertices, Bt(p.scale), hullPoints, lo, hi);
+                auto hull = std::make_unique<SnappedHullShape>(hullPoints);
                 hull->setMargin(kHullMargin);
-                for (const Vector3& v : p.mesh->vertices) hull->addPoint(Bt(Vector3::Scale(v, p.scale)), false);
-                hull->recalcLocalAabb();
-                hull->optimizeConvexHull();
+                hull->SetBox(lo, hi);
                 return hull;
             }
             case Kind::Unknown: break;
@@ -1026,6 +1103,16 @@ struct PhysicsBullet::Impl {
         return hit;
     }
 };
+
+std::vector<Vector3> HullPointsOf(const std::vector<Vector3>& vertices, Vector3 scale) {
+    std::vector<btVector3> points;
+    btVector3 lo, hi;
+    SnappedHull(vertices, Bt(scale), points, lo, hi);
+    std::vector<Vector3> out;
+    out.reserve(points.size());
+    for (const btVector3& p : points) out.push_back(Bs(p));
+    return out;
+}
 
 PhysicsBullet::PhysicsBullet() : impl_(std::make_unique<Impl>()) {}
 PhysicsBullet::~PhysicsBullet() = default;
