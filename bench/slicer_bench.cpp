@@ -163,4 +163,24 @@ void BM_AxeSceneFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_AxeSceneFrame)->Unit(benchmark::kMicrosecond);
 
+// A frame after the cut, its two pieces lying on the belt: what they cost each frame
+// of the three seconds they stay.
+void BM_AxePiecesFrame(benchmark::State& state) {
+    AxeRoom room("axepieces");
+    bs::Runtime& rt = *room.h.runtime;
+    int frames = 0;
+    for (auto _ : state) {
+        if (frames++ % 50 == 0) {
+            state.PauseTiming();
+            room.Clear();
+            room.PlaceStump();
+            bs::ToolController::isCut = true;
+            for (int i = 0; i < 5; ++i) rt.Frame(kFixedStep);
+            state.ResumeTiming();
+        }
+        rt.Frame(kFixedStep);
+    }
+}
+BENCHMARK(BM_AxePiecesFrame)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "platform/log.h"
@@ -272,14 +271,41 @@ struct GridPoint {
     int32_t x, y, z;
     bool operator==(const GridPoint&) const = default;
 };
-struct GridPointHash {
-    size_t operator()(const GridPoint& g) const {
-        uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(g.x)) << 32) ^ static_cast<uint32_t>(g.y);
-        h ^= static_cast<uint64_t>(static_cast<uint32_t>(g.z)) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ull;
-        return static_cast<size_t>(h ^ (h >> 32));
+size_t GridHash(const GridPoint& g) {
+    uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(g.x)) << 32) ^ static_cast<uint32_t>(g.y);
+    h ^= static_cast<uint64_t>(static_cast<uint32_t>(g.z)) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<size_t>(h ^ (h >> 32));
+}
+
+// Grid points met so far: open addressing, a few hundred entries a hull.
+class GridSet {
+public:
+    void Reset(size_t expected) {
+        size_t cap = 64;
+        while (cap < expected * 2) cap <<= 1;
+        slots_.assign(cap, Slot{});
     }
+    // False when the point was there already.
+    bool Insert(const GridPoint& g) {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = GridHash(g) & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (!s.used) {
+                s = {g, true};
+                return true;
+            }
+            if (s.point == g) return false;
+        }
+    }
+
+private:
+    struct Slot {
+        GridPoint point{};
+        bool used = false;
+    };
+    std::vector<Slot> slots_;
 };
 
 // The snapped corners of the hull of the scaled vertices (and more points inside it), and
@@ -308,13 +334,13 @@ void SnappedHull(const std::vector<Vector3>& vertices, const btVector3& scale, s
         if (s[k] != 0) s[k] = btScalar(1) / s[k];
     const btVector3 center = (lo + hi) * btScalar(0.5);
 
-    std::unordered_set<GridPoint, GridPointHash> seen;
-    seen.reserve(vertices.size() * 2);
+    GridSet seen;
+    seen.Reset(out.size());
     size_t kept = 0;
     for (size_t i = 0; i < out.size(); ++i) {
         btVector3 q = (out[i] - center) * s;
         GridPoint g{static_cast<int32_t>(q[medAxis]), static_cast<int32_t>(q[maxAxis]), static_cast<int32_t>(q[minAxis])};
-        if (!seen.insert(g).second) continue;
+        if (!seen.Insert(g)) continue;
         btVector3 c;
         c[medAxis] = btScalar(g.x);
         c[maxAxis] = btScalar(g.y);
@@ -907,6 +933,7 @@ struct PhysicsBullet::Impl {
             const btCollisionObject* a = m->getBody0();
             const btCollisionObject* b = m->getBody1();
             if (!PairWanted(a, b)) continue;  // a pair no longer wanted keeps stale points
+            const size_t first = current.size();
             for (int j = 0; j < points; ++j) {
                 const btManifoldPoint& pt = m->getContactPoint(j);
                 float d = pt.getDistance();
@@ -917,6 +944,13 @@ struct PhysicsBullet::Impl {
                 if (ca->seq > cb->seq) std::swap(ca, cb);
                 if (d > kTouchEnter && !WasTouching(ca->seq, cb->seq)) continue;
                 Vector3 point = Bs((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+                // Only a pair's nearest point survives below, so a manifold's points of one
+                // pair (all of them, between two single shapes) are kept as one here: the
+                // sort then takes one entry a pair instead of up to four.
+                if (current.size() > first && current.back().lo == ca->seq && current.back().hi == cb->seq) {
+                    if (d < current.back().distance) current.back() = {ca->seq, cb->seq, ca, cb, d, point};
+                    continue;
+                }
                 current.push_back({ca->seq, cb->seq, ca, cb, d, point});
             }
         }
