@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <string>
 
+#include "backend/bullet/PhysicsBullet.h"
 #include "backend/headless/HeadlessPlatform.h"
+#include "content/Models.h"
 #include "content/Content.h"
 #include "platform/log.h"
 #include "platform/physics.h"
@@ -42,6 +44,20 @@ void BM_CopyStump64Mesh(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CopyStump64Mesh)->Unit(benchmark::kMicrosecond);
+
+// The corners of one piece's hull collider, as the physics world finds them for the
+// mesh collider it gets, against copying that piece's mesh.
+void BM_HullOfCutPiece(benchmark::State& state) {
+    const bs::Mesh stump = bs::models::Stump(0.34f, 1.0f, 64);
+    const bs::Mesh piece = bs::MeshSlicer::SliceMesh(stump, {0, 0.1f, 0}, {0, 1, 0}).behind;
+    for (auto _ : state) {
+        std::vector<bs::Vector3> corners = bs::HullPointsOf(piece.vertices, {1, 1, 1});
+        benchmark::DoNotOptimize(corners);
+    }
+    state.counters["vertices"] = static_cast<double>(piece.vertices.size());
+    state.counters["corners"] = static_cast<double>(bs::HullPointsOf(piece.vertices, {1, 1, 1}).size());
+}
+BENCHMARK(BM_HullOfCutPiece)->Unit(benchmark::kMicrosecond);
 
 // ---- the axe's cut in play --------------------------------------------------------------
 

@@ -90,10 +90,14 @@ std::vector<Case> Cases() {
     out.push_back({"sphere", Mesh::Sphere(0.4f), {1, 1, 1}});
     out.push_back({"rock", models::Rock(0.3f, 1), {1, 1, 1}});
     out.push_back({"flat", Mesh::Box({1, 0, 1}), {1, 1, 1}});
+    // Every point in one plane (the cap's centre inside the rim) or on one line.
+    out.push_back({"squashed stump", stump, {1, 0, 1}});
+    out.push_back({"squashed sphere", Mesh::Sphere(0.4f), {0.5f, 0, 2}});
+    out.push_back({"sphere on a line", Mesh::Sphere(0.4f), {0, 0, 1}});
     return out;
 }
 
-TEST(HullPoints, HoldEveryCornerOfBulletsHullOfTheDistinctPositionsAndNothingOutsideIt) {
+TEST(HullPoints, AreTheCornersOfBulletsHullOfTheDistinctPositions) {
     const std::vector<Vector3> directions = Directions();
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
@@ -106,9 +110,13 @@ TEST(HullPoints, HoldEveryCornerOfBulletsHullOfTheDistinctPositionsAndNothingOut
         for (Vector3 p : fromAll) EXPECT_TRUE(Holds(reference, p));
 
         const std::vector<Vector3> points = HullPointsOf(c.mesh.vertices, c.scale);
-        EXPECT_LE(points.size(), distinct.size());
+        // Every corner, each once, and no point that is not one: a point inside the hull
+        // costs every support query of every frame the collider lives.
+        EXPECT_EQ(points.size(), reference.size());
         for (Vector3 p : reference) EXPECT_TRUE(Holds(points, p)) << p.x << " " << p.y << " " << p.z;
-        // Whatever else it holds lies inside: the same reach in every direction.
+        for (size_t i = 0; i < points.size(); ++i)
+            for (size_t j = 0; j < i; ++j) EXPECT_FALSE(SameBits(points[i], points[j])) << i << " " << j;
+        // The same reach in every direction.
         const Bounds box = c.mesh.bounds();
         const float tol = 1e-6f * std::max({box.size().x, box.size().y, box.size().z, 1.0f});
         for (Vector3 d : directions) ASSERT_NEAR(Support(points, d), Support(reference, d), tol) << d.x << " " << d.y << " " << d.z;
