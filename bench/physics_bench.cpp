@@ -1,6 +1,7 @@
 // Cost of one physics step of the scene-synced world against bare Bullet stepping the
 // same bodies: 40 boxes on a static ground, 30 resting dynamic ones and 10 kinematic ones
-// sliding along z as items on the belt do.
+// sliding along z as items on the belt do; and n items riding a moving belt segment as
+// its children, against bare Bullet moving the same bodies with the belt.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -128,5 +129,122 @@ void BM_BareBulletFortyBodies(benchmark::State& state) {
     world.removeRigidBody(&ground);
 }
 BENCHMARK(BM_BareBulletFortyBodies)->Unit(benchmark::kMicrosecond);
+
+// ---- items riding the belt ---------------------------------------------------------------
+
+// A kinematic belt segment slid back and forth along z by its transform, its items on top
+// in rows of 16 lanes: dynamic boxes that keep upright, as the game's items do.
+constexpr int kLanes = 16;
+constexpr float kItemSize = 0.5f;
+constexpr float kItemGap = 0.75f;
+constexpr int kSwing = 200;  // steps before the belt turns back
+constexpr float kBeltSlide = 1.0f * kStep;
+
+float BeltLength(int items) { return kItemGap * static_cast<float>((items + kLanes - 1) / kLanes) + 2.0f; }
+// Item i's place on the belt, relative to the segment's centre (its top at y = 0.1).
+btVector3 OnBelt(int i, int items) {
+    float x = (static_cast<float>(i % kLanes) - (kLanes - 1) * 0.5f) * kItemGap;
+    float z = static_cast<float>(i / kLanes) * kItemGap - 0.5f * (BeltLength(items) - 2.0f);
+    return {x, 0.1f + 0.5f * kItemSize, z};
+}
+float BeltStep(long step) { return (step / kSwing) % 2 == 0 ? kBeltSlide : -kBeltSlide; }
+
+void BM_ItemsOnBelt(benchmark::State& state) {
+    const int items = static_cast<int>(state.range(0));
+    bs::DebugLog::SetQuiet(true);
+    auto dir = BenchDir("belt");
+    auto h = bs::MakeHeadlessRuntime(dir, 1);
+    bs::Runtime& rt = *h.runtime;
+    bs::GameObject* ground = rt.CreateObject("Ground");
+    ground->transform().SetPosition({0, -0.1f, 0});
+    ground->AddComponent<bs::BoxCollider>()->size = {30, 0.2f, 40};
+    bs::GameObject* belt = rt.CreateObject("Conveyor1");
+    belt->tag = "Conveyor";
+    belt->transform().SetPosition({0, 0.9f, 0});
+    belt->AddComponent<bs::BoxCollider>()->size = {kLanes * kItemGap + 1, 0.2f, BeltLength(items)};
+    auto* beltBody = belt->AddComponent<bs::Rigidbody>();
+    beltBody->isKinematic = true;
+    beltBody->useGravity = false;
+    for (int i = 0; i < items; ++i) {
+        bs::GameObject* o = rt.CreateObject("Item " + std::to_string(i));
+        o->transform().SetParent(&belt->transform());
+        btVector3 p = OnBelt(i, items);
+        o->transform().localPosition = {p.x(), p.y(), p.z()};
+        o->AddComponent<bs::BoxCollider>()->size = {kItemSize, kItemSize, kItemSize};
+        auto* rb = o->AddComponent<bs::Rigidbody>();
+        rb->freezeRotation = true;
+    }
+    bs::PhysicsWorld& world = rt.physics();
+    long step = 0;
+    auto run = [&] {
+        belt->transform().Translate({0, 0, BeltStep(step++)}, true);
+        world.PhysicsStep(kStep);
+    };
+    for (int i = 0; i < kWarmUp; ++i) run();
+    for (auto _ : state) run();
+    state.counters["items"] = items;
+    h = {};
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ItemsOnBelt)->Arg(10)->Arg(40)->Arg(160)->Arg(640)->Unit(benchmark::kMicrosecond);
+
+// The same bodies in bare Bullet: the belt and everything on it moved by the belt's step
+// each step (a jump, as the game's transforms make it), then one step.
+void BM_BareBulletItems(benchmark::State& state) {
+    const int items = static_cast<int>(state.range(0));
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher(&config);
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
+    world.setGravity({0, -9.81f, 0});
+
+    btBoxShape groundShape({15, 0.1f, 20});
+    btRigidBody ground(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape));
+    ground.setWorldTransform(btTransform(btQuaternion::getIdentity(), {0, -0.1f, 0}));
+    world.addRigidBody(&ground);
+
+    btBoxShape beltShape({0.5f * (kLanes * kItemGap + 1), 0.1f, 0.5f * BeltLength(items)});
+    btRigidBody belt(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &beltShape));
+    belt.setWorldTransform(btTransform(btQuaternion::getIdentity(), {0, 0.9f, 0}));
+    belt.setCollisionFlags((belt.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                           btCollisionObject::CF_KINEMATIC_OBJECT);
+    belt.forceActivationState(DISABLE_DEACTIVATION);
+    world.addRigidBody(&belt);
+
+    btBoxShape itemShape({0.5f * kItemSize, 0.5f * kItemSize, 0.5f * kItemSize});
+    btVector3 inertia(0, 0, 0);
+    itemShape.calculateLocalInertia(1, inertia);
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    for (int i = 0; i < items; ++i) {
+        auto body = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1, nullptr, &itemShape, inertia));
+        body->setWorldTransform(btTransform(btQuaternion::getIdentity(), OnBelt(i, items) + btVector3(0, 0.9f, 0)));
+        body->setInterpolationWorldTransform(body->getWorldTransform());
+        body->setAngularFactor(0);
+        body->forceActivationState(DISABLE_DEACTIVATION);
+        world.addRigidBody(body.get());
+        bodies.push_back(std::move(body));
+    }
+    long step = 0;
+    auto move = [](btRigidBody& b, float dz) {
+        btTransform t = b.getWorldTransform();
+        t.getOrigin().setZ(t.getOrigin().z() + dz);
+        b.setWorldTransform(t);
+        b.setInterpolationWorldTransform(t);
+    };
+    auto run = [&] {
+        float dz = BeltStep(step++);
+        move(belt, dz);
+        for (auto& b : bodies) move(*b, dz);
+        world.stepSimulation(kStep, 0);
+    };
+    for (int i = 0; i < kWarmUp; ++i) run();
+    for (auto _ : state) run();
+    state.counters["items"] = items;
+    for (auto& b : bodies) world.removeRigidBody(b.get());
+    world.removeRigidBody(&belt);
+    world.removeRigidBody(&ground);
+}
+BENCHMARK(BM_BareBulletItems)->Arg(10)->Arg(40)->Arg(160)->Arg(640)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

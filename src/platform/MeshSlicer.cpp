@@ -485,6 +485,7 @@ void Cap(Piece& piece, Vector3 capNormal, Vector3 planePoint) {
                                      true);
         return capVertex[w];
     };
+    caps.reserve(tris.size() * 3);
     for (auto& t : tris) {
         caps.push_back(vertexFor(t[0]));
         caps.push_back(vertexFor(t[1]));
@@ -527,31 +528,44 @@ MeshHalves SliceMesh(const Mesh& mesh, Vector3 localPoint, Vector3 localNormal) 
     }
 
     bool anyBehind = false, anyFront = false;
-    size_t badTriangles = 0;
+    size_t badTriangles = 0, straddling = 0, triangles = 0;
     for (auto& sub : mesh.submeshes)
         for (size_t t = 0; t + 2 < sub.size(); t += 3) {
             if (sub[t] >= count || sub[t + 1] >= count || sub[t + 2] >= count) {
                 ++badTriangles;
                 continue;
             }
+            ++triangles;
+            bool behind = false, front = false;
             for (int k = 0; k < 3; ++k) {
                 int8_t sd = s.side[sub[t + static_cast<size_t>(k)]];
-                anyBehind = anyBehind || sd < 0;
-                anyFront = anyFront || sd > 0;
+                behind = behind || sd < 0;
+                front = front || sd > 0;
             }
+            straddling += behind && front;
+            anyBehind = anyBehind || behind;
+            anyFront = anyFront || front;
         }
     if (badTriangles > 0)
         Log("MeshSlicer: " + std::to_string(badTriangles) + " triangles point past the " + std::to_string(count) +
             " vertices; they are left out");
     if (!anyBehind || !anyFront) return out;
 
+    // Room for everything a piece can get, so that nothing grows while it is built: its
+    // source vertices, two crossings a split triangle and a cap vertex for each of them
+    // (and a centre a rim); two more triangles a split one.
+    const size_t vertexRoom = count + 4 * straddling + 16;
     for (Piece* p : {&s.behind, &s.front}) {
         p->withUv = withUv;
         p->fromSource.assign(count, kNone);
+        p->mesh.submeshes.reserve(mesh.submeshes.size() + 1);
         p->mesh.submeshes.resize(mesh.submeshes.size());
-        p->mesh.vertices.reserve(count + 16);
-        p->mesh.normals.reserve(count + 16);
-        if (withUv) p->mesh.uv.reserve(count + 16);
+        for (size_t sub = 0; sub < mesh.submeshes.size(); ++sub)
+            p->mesh.submeshes[sub].reserve(mesh.submeshes[sub].size() + 6 * straddling);
+        p->mesh.vertices.reserve(vertexRoom);
+        p->mesh.normals.reserve(vertexRoom);
+        if (withUv) p->mesh.uv.reserve(vertexRoom);
+        p->onPlane.reserve(vertexRoom);
     }
     for (size_t sub = 0; sub < mesh.submeshes.size(); ++sub) {
         const auto& tris = mesh.submeshes[sub];

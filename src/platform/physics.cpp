@@ -36,7 +36,15 @@ void Rigidbody::Fields(FieldVisitor& v) {
 
 void Rigidbody::OnEnable() { runtime().physics().RigidbodyEnabled(*this); }
 
-Rigidbody* Collider::attachedRigidbody() const { return gameObject().GetComponentInParent<Rigidbody>(); }
+Rigidbody* Collider::attachedRigidbody() const {
+    const uint64_t version = GameObject::StructureVersion();
+    if (!bodyKnown_ || bodyVersion_ != version) {
+        body_ = gameObject().GetComponentInParent<Rigidbody>();
+        bodyVersion_ = version;
+        bodyKnown_ = true;
+    }
+    return body_;
+}
 
 void Collider::OnEnable() { runtime().physics().ColliderEnabled(*this); }
 

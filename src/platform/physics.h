@@ -102,6 +102,12 @@ public:
     virtual Bounds bounds() const;
     // Tells the world that this collider may take part from now on.
     void OnEnable() override;
+
+private:
+    // The walk up the parents for the body, kept until the scene's structure moves on.
+    mutable Rigidbody* body_ = nullptr;
+    mutable uint64_t bodyVersion_ = 0;
+    mutable bool bodyKnown_ = false;
 };
 
 class BoxCollider : public Collider {

@@ -56,6 +56,7 @@ Runtime::~Runtime() {
         for (auto& c : o->components_) c->removed_ = true;
         o->removed_ = true;
     }
+    GameObject::StructureChanged();
     objects_.clear();
     graveyard_.clear();
     componentGraveyard_.clear();
@@ -221,6 +222,7 @@ void Runtime::RemoveNow(GameObject& o) {
     if (o.removed_) return;
     bool wasActive = o.activeInHierarchy_;
     o.removed_ = true;
+    GameObject::StructureChanged();
     // Deactivated first, so nothing reached from the calls below sees it as live.
     o.activeInHierarchy_ = false;
     for (size_t i = 0; i < o.components_.size(); ++i) {
@@ -231,6 +233,7 @@ void Runtime::RemoveNow(GameObject& o) {
         Component* c = o.components_[i].get();
         bool awakened = c->awakened_ && !c->removed_;
         c->removed_ = true;
+        GameObject::StructureChanged();
         if (awakened) c->OnDestroy();
     }
     StopRoutinesOf(o);
@@ -240,6 +243,7 @@ void Runtime::RemoveNow(GameObject& o) {
         auto& s = o.transform_.parent_->children_;
         s.erase(std::remove(s.begin(), s.end(), &o.transform_), s.end());
         o.transform_.parent_ = nullptr;
+        GameObject::StructureChanged();
     }
     for (auto* sys : systems_) sys->ObjectRemoved(o);
     ui_->Forget(o);
@@ -254,6 +258,7 @@ void Runtime::RemoveComponentNow(Component& c) {
     if (o.activeInHierarchy_ && c.awakened_ && c.enabled_) c.OnDisable();
     bool awakened = c.awakened_;
     c.removed_ = true;
+    GameObject::StructureChanged();
     if (awakened) c.OnDestroy();
     StopRoutines(c, 0, true);
     c.MarkDead();

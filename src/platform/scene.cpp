@@ -93,6 +93,7 @@ void Transform::SetParent(Transform* newParent, bool worldPositionStays) {
         s.erase(std::remove(s.begin(), s.end(), this), s.end());
     }
     parent_ = newParent;
+    GameObject::StructureChanged();
     if (parent_) parent_->children_.push_back(this);
     if (worldPositionStays) {
         SetPosition(wp);
@@ -164,6 +165,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner_ = this;
     components_.push_back(std::move(c));
+    StructureChanged();
     if (removed_) {
         raw->removed_ = true;
         return raw;

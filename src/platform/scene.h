@@ -234,7 +234,13 @@ public:
     T* GetComponentInParent() const;
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
 
+    // Moves on whenever any object anywhere gets a new parent or gains or loses a
+    // component: what was found by walking parents for components holds until it moves.
+    static uint64_t StructureVersion() { return structureVersion_; }
+    static void StructureChanged() { ++structureVersion_; }
+
 private:
+    static inline uint64_t structureVersion_ = 0;
     friend class Runtime;
     friend class Component;
     Component* Attach(std::unique_ptr<Component> c);

@@ -110,6 +110,44 @@ protected:
     std::vector<std::string> log;
 };
 
+// ---- the body a collider moves with ------------------------------------------------
+
+TEST_F(Physics, ColliderFollowsItsNearestBodyThroughEveryChangeOfParentsAndComponents) {
+    GameObject* top = Make("Top", {});
+    GameObject* mid = Make("Mid", {}, top);
+    GameObject* other = Make("Other", {});
+    GameObject* leaf = Make("Leaf", {}, mid);
+    BoxCollider* box = Box(leaf, {1, 1, 1});
+    Rigidbody* topBody = nullptr;
+    Rigidbody* midBody = nullptr;
+    Rigidbody* leafBody = nullptr;
+    struct Change {
+        const char* what;
+        std::function<void()> make;
+        std::function<Rigidbody*()> expected;
+    };
+    const std::vector<Change> changes = {
+        {"no body anywhere", [] {}, [] { return nullptr; }},
+        {"a body on the top", [&] { topBody = Body(top); }, [&] { return topBody; }},
+        {"a nearer body in between", [&] { midBody = Body(mid); }, [&] { return midBody; }},
+        {"moved under a bodiless root", [&] { leaf->transform().SetParent(&other->transform()); }, [] { return nullptr; }},
+        {"moved back", [&] { leaf->transform().SetParent(&mid->transform()); }, [&] { return midBody; }},
+        {"the middle moved off the top", [&] { mid->transform().SetParent(nullptr); }, [&] { return midBody; }},
+        {"the middle's body removed", [&] { rt().Destroy(midBody); Steps(1); }, [] { return nullptr; }},
+        {"the middle back under the top", [&] { mid->transform().SetParent(&top->transform()); }, [&] { return topBody; }},
+        {"a body of its own", [&] { leafBody = Body(leaf); }, [&] { return leafBody; }},
+        {"its own body removed", [&] { rt().Destroy(leafBody); Steps(1); }, [&] { return topBody; }},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        EXPECT_EQ(box->attachedRigidbody(), c.expected());
+        EXPECT_EQ(box->attachedRigidbody(), leaf->GetComponentInParent<Rigidbody>());
+        Steps(1);  // the world has seen it, and asked again
+        EXPECT_EQ(box->attachedRigidbody(), c.expected());
+    }
+}
+
 // ---- holding the steps ------------------------------------------------------------
 
 class StepCounter : public Component {

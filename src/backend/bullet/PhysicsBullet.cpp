@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -271,6 +272,354 @@ btDefaultCollisionConstructionInfo PoolSizes() {
     return info;
 }
 
+// Bullet's hull computer snaps the points onto a grid of kHullGrid steps across their box
+// and keeps the corners of the hull of the snapped points. Snapping the same way and
+// keeping the corners of the distinct snapped points gives that very hull (same corners,
+// to the bit) at a fraction of the cost.
+constexpr btScalar kHullGrid = 10216;
+
+struct GridPoint {
+    int32_t x, y, z;
+    bool operator==(const GridPoint&) const = default;
+};
+size_t GridHash(const GridPoint& g) {
+    uint64_t h = (static_cast<uint64_t>(static_cast<uint32_t>(g.x)) << 32) ^ static_cast<uint32_t>(g.y);
+    h ^= static_cast<uint64_t>(static_cast<uint32_t>(g.z)) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    return static_cast<size_t>(h ^ (h >> 32));
+}
+
+// Grid points met so far: open addressing, a few hundred entries a hull.
+class GridSet {
+public:
+    void Reset(size_t expected) {
+        size_t cap = 64;
+        while (cap < expected * 2) cap <<= 1;
+        slots_.assign(cap, Slot{});
+    }
+    // False when the point was there already.
+    bool Insert(const GridPoint& g) {
+        const size_t mask = slots_.size() - 1;
+        for (size_t i = GridHash(g) & mask;; i = (i + 1) & mask) {
+            Slot& s = slots_[i];
+            if (!s.used) {
+                s = {g, true};
+                return true;
+            }
+            if (s.point == g) return false;
+        }
+    }
+
+private:
+    struct Slot {
+        GridPoint point{};
+        bool used = false;
+    };
+    std::vector<Slot> slots_;
+};
+
+// The corners of the hull of distinct grid points, found exactly (the grid keeps every
+// product well inside 64 bits): quickhull over triangles, then a point is a corner when
+// three of the edges meeting there fold (fewer: it sits inside a face or an edge). Flat and thinner sets take their outline in the plane, or a line's two ends.
+class GridHull {
+public:
+    // corner[i] tells whether points[i] is a corner of their hull.
+    void Corners(const std::vector<GridPoint>& points, std::vector<uint8_t>& corner) {
+        const int n = static_cast<int>(points.size());
+        pts_.resize(points.size());
+        for (size_t i = 0; i < points.size(); ++i) pts_[i] = {points[i].x, points[i].y, points[i].z};
+        corner.assign(points.size(), 0);
+        faces_.clear();
+        if (n <= 2) {
+            for (int i = 0; i < n; ++i) corner[i] = 1;
+            return;
+        }
+        int a = 0;
+        for (int i = 1; i < n; ++i)
+            if (Less(P(i), P(a))) a = i;
+        int b = -1;
+        int64_t best = 0;
+        for (int i = 0; i < n; ++i) {
+            int64_t d = Len2(Sub(P(i), P(a)));
+            if (d > best) best = d, b = i;
+        }
+        int c = -1;
+        best = 0;
+        for (int i = 0; i < n; ++i) {
+            int64_t d = Len2(Cross(Sub(P(b), P(a)), Sub(P(i), P(a))));
+            if (d > best) best = d, c = i;
+        }
+        if (c < 0) {  // all on one line: its two ends
+            corner[a] = corner[b] = 1;
+            return;
+        }
+        const V plane = Cross(Sub(P(b), P(a)), Sub(P(c), P(a)));
+        int d = -1;
+        best = 0;
+        for (int i = 0; i < n; ++i) {
+            int64_t o = Dot(plane, Sub(P(i), P(a)));
+            if (o < 0) o = -o;
+            if (o > best) best = o, d = i;
+        }
+        if (d < 0) {
+            Flat(plane, corner);
+            return;
+        }
+        Build(a, b, c, d);
+        // A corner has three edges or more that fold; a point inside a face has none and
+        // one inside an edge two.
+        folds_.assign(points.size(), 0);
+        for (size_t fi = 0; fi < faces_.size(); ++fi) {
+            const Face& f = faces_[fi];
+            if (!f.alive) continue;
+            for (int k = 0; k < 3; ++k) {
+                const size_t nb = static_cast<size_t>(f.nb[k]);
+                if (nb < fi) continue;  // each edge once
+                const Face& g = faces_[nb];
+                int apart = 0;
+                while (g.v[apart] == f.v[k] || g.v[apart] == f.v[(k + 1) % 3]) ++apart;
+                if (Above(f, g.v[apart]) == 0) continue;
+                ++folds_[static_cast<size_t>(f.v[k])];
+                ++folds_[static_cast<size_t>(f.v[(k + 1) % 3])];
+            }
+        }
+        for (int i = 0; i < n; ++i) corner[i] = folds_[static_cast<size_t>(i)] >= 3;
+    }
+
+private:
+    struct V {
+        int64_t x, y, z;
+    };
+    struct Face {
+        int v[3];
+        int nb[3];  // across the edge v[k] -> v[k+1]
+        V n;
+        int64_t off;
+        int head = -1, far = -1;
+        int64_t farDist = 0;
+        bool alive = true;
+        int seen = 0;
+    };
+    static V Sub(V a, V b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+    static V Cross(V a, V b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
+    static int64_t Dot(V a, V b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+    static int64_t Len2(V a) { return Dot(a, a); }
+    static bool Less(V a, V b) { return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z; }
+    const V& P(int i) const { return pts_[static_cast<size_t>(i)]; }
+    int64_t Above(const Face& f, int i) const { return Dot(f.n, P(i)) - f.off; }
+
+    int AddFace(int a, int b, int c) {
+        Face f;
+        f.v[0] = a, f.v[1] = b, f.v[2] = c;
+        f.nb[0] = f.nb[1] = f.nb[2] = -1;
+        f.n = Cross(Sub(P(b), P(a)), Sub(P(c), P(a)));
+        f.off = Dot(f.n, P(a));
+        faces_.push_back(f);
+        return static_cast<int>(faces_.size()) - 1;
+    }
+    void Give(int face, int point, int64_t dist) {
+        Face& f = faces_[static_cast<size_t>(face)];
+        next_[static_cast<size_t>(point)] = f.head;
+        f.head = point;
+        if (dist > f.farDist) f.farDist = dist, f.far = point;
+    }
+    // The point goes to the first of these faces it lies strictly above; none: it is inside.
+    void Place(int point, int firstFace) {
+        for (size_t k = static_cast<size_t>(firstFace); k < faces_.size(); ++k) {
+            const int64_t h = Above(faces_[k], point);
+            if (h > 0) {
+                Give(static_cast<int>(k), point, h);
+                return;
+            }
+        }
+    }
+
+    void Build(int a, int b, int c, int d) {
+        const int n = static_cast<int>(pts_.size());
+        next_.assign(static_cast<size_t>(n), -1);
+        const int quad[4][4] = {{a, b, c, d}, {a, d, b, c}, {b, d, c, a}, {c, d, a, b}};
+        for (const auto& q : quad) {
+            int f = AddFace(q[0], q[1], q[2]);
+            if (Above(faces_[static_cast<size_t>(f)], q[3]) > 0) {
+                faces_.pop_back();
+                AddFace(q[0], q[2], q[1]);
+            }
+        }
+        for (size_t i = 0; i < 4; ++i)
+            for (int k = 0; k < 3; ++k) {
+                const int u = faces_[i].v[k], w = faces_[i].v[(k + 1) % 3];
+                for (size_t j = 0; j < 4; ++j)
+                    for (int m = 0; m < 3; ++m)
+                        if (faces_[j].v[m] == w && faces_[j].v[(m + 1) % 3] == u) faces_[i].nb[k] = static_cast<int>(j);
+            }
+        for (int i = 0; i < n; ++i)
+            if (i != a && i != b && i != c && i != d) Place(i, 0);
+        startAt_.assign(static_cast<size_t>(n), -1);
+        endAt_.assign(static_cast<size_t>(n), -1);
+        int stamp = 0;
+        for (size_t fi = 0; fi < faces_.size(); ++fi) {
+            if (!faces_[fi].alive || faces_[fi].far < 0) continue;
+            const int apex = faces_[fi].far;
+            ++stamp;
+            // The faces the apex sees, from this one outwards.
+            visible_.clear();
+            visible_.push_back(static_cast<int>(fi));
+            faces_[fi].seen = stamp;
+            for (size_t k = 0; k < visible_.size(); ++k) {
+                const Face& f = faces_[static_cast<size_t>(visible_[k])];
+                for (int nb : f.nb) {
+                    Face& g = faces_[static_cast<size_t>(nb)];
+                    if (g.seen == stamp || g.seen == -stamp) continue;
+                    if (Above(g, apex) > 0) {
+                        g.seen = stamp;
+                        visible_.push_back(nb);
+                    } else {
+                        g.seen = -stamp;
+                    }
+                }
+            }
+            // A new face on every edge between a seen face and one unseen.
+            const int firstNew = static_cast<int>(faces_.size());
+            for (int vf : visible_)
+                for (int k = 0; k < 3; ++k) {
+                    const Face& f = faces_[static_cast<size_t>(vf)];
+                    const int nb = f.nb[k];
+                    if (faces_[static_cast<size_t>(nb)].seen == stamp) continue;
+                    const int u = f.v[k], w = f.v[(k + 1) % 3];
+                    const int nf = AddFace(u, w, apex);
+                    Face& out = faces_[static_cast<size_t>(nb)];
+                    for (int m = 0; m < 3; ++m)
+                        if (out.v[m] == w && out.v[(m + 1) % 3] == u) out.nb[m] = nf;
+                    faces_[static_cast<size_t>(nf)].nb[0] = nb;
+                    startAt_[static_cast<size_t>(u)] = nf;
+                    endAt_[static_cast<size_t>(w)] = nf;
+                }
+            for (size_t k = static_cast<size_t>(firstNew); k < faces_.size(); ++k) {
+                Face& f = faces_[k];
+                f.nb[1] = startAt_[static_cast<size_t>(f.v[1])];  // across w -> apex
+                f.nb[2] = endAt_[static_cast<size_t>(f.v[0])];    // across apex -> u
+            }
+            for (int vf : visible_) {
+                Face& f = faces_[static_cast<size_t>(vf)];
+                f.alive = false;
+                for (int p = f.head; p >= 0;) {
+                    const int nextP = next_[static_cast<size_t>(p)];
+                    if (p != apex) Place(p, firstNew);
+                    p = nextP;
+                }
+                f.head = f.far = -1;
+            }
+        }
+    }
+
+    // Every point on one plane: the outline, taken on the two axes the plane leans on least.
+    void Flat(V plane, std::vector<uint8_t>& corner) {
+        const int64_t ax = plane.x < 0 ? -plane.x : plane.x, ay = plane.y < 0 ? -plane.y : plane.y,
+                      az = plane.z < 0 ? -plane.z : plane.z;
+        const int drop = ax >= ay && ax >= az ? 0 : ay >= az ? 1 : 2;
+        const int n = static_cast<int>(pts_.size());
+        flat_.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            V p = P(i);
+            flat_[static_cast<size_t>(i)] = drop == 0 ? Flat2{p.y, p.z, i} : drop == 1 ? Flat2{p.x, p.z, i} : Flat2{p.x, p.y, i};
+        }
+        std::sort(flat_.begin(), flat_.end(), [](const Flat2& l, const Flat2& r) { return l.u != r.u ? l.u < r.u : l.v < r.v; });
+        auto turn = [](const Flat2& o, const Flat2& p, const Flat2& q) {
+            return (p.u - o.u) * (q.v - o.v) - (p.v - o.v) * (q.u - o.u);
+        };
+        chain_.clear();
+        for (int pass = 0; pass < 2; ++pass) {
+            const size_t base = chain_.size();
+            for (int k = 0; k < n; ++k) {
+                const Flat2& q = flat_[static_cast<size_t>(pass == 0 ? k : n - 1 - k)];
+                while (chain_.size() >= base + 2 && turn(chain_[chain_.size() - 2], chain_.back(), q) <= 0) chain_.pop_back();
+                chain_.push_back(q);
+            }
+            chain_.pop_back();
+        }
+        for (const Flat2& q : chain_) corner[static_cast<size_t>(q.i)] = 1;
+    }
+    struct Flat2 {
+        int64_t u, v;
+        int i;
+    };
+
+    std::vector<V> pts_;
+    std::vector<Face> faces_;
+    std::vector<int> next_, visible_, startAt_, endAt_;
+    std::vector<int> folds_;
+    std::vector<Flat2> flat_, chain_;
+};
+
+// Scratch for building hulls, kept from one to the next.
+struct HullScratch {
+    GridSet seen;
+    GridHull hull;
+    std::vector<GridPoint> grid;
+    std::vector<uint8_t> corner;
+};
+
+// The snapped corners of the hull of the scaled vertices, in the order first met, and the
+// box of the vertices as they were.
+void SnappedHull(const std::vector<Vector3>& vertices, const btVector3& scale, std::vector<btVector3>& out,
+                 btVector3& lo, btVector3& hi, HullScratch& scratch) {
+    out.clear();
+    lo = btVector3(btScalar(1e30), btScalar(1e30), btScalar(1e30));
+    hi = btVector3(btScalar(-1e30), btScalar(-1e30), btScalar(-1e30));
+    if (vertices.empty()) return;
+    out.reserve(vertices.size());
+    for (const Vector3& v : vertices) {
+        btVector3 p = Bt(v) * scale;
+        out.push_back(p);
+        lo.setMin(p);
+        hi.setMax(p);
+    }
+    btVector3 s = hi - lo;
+    int maxAxis = s.maxAxis(), minAxis = s.minAxis();
+    if (minAxis == maxAxis) minAxis = (maxAxis + 1) % 3;
+    int medAxis = 3 - maxAxis - minAxis;
+    s /= kHullGrid;
+    if ((medAxis + 1) % 3 != maxAxis) s *= -1;
+    const btVector3 step = s;
+    for (int k = 0; k < 3; ++k)
+        if (s[k] != 0) s[k] = btScalar(1) / s[k];
+    const btVector3 center = (lo + hi) * btScalar(0.5);
+
+    GridSet& seen = scratch.seen;
+    std::vector<GridPoint>& grid = scratch.grid;
+    seen.Reset(out.size());
+    grid.clear();
+    for (size_t i = 0; i < out.size(); ++i) {
+        btVector3 q = (out[i] - center) * s;
+        GridPoint g{static_cast<int32_t>(q[medAxis]), static_cast<int32_t>(q[maxAxis]), static_cast<int32_t>(q[minAxis])};
+        if (seen.Insert(g)) grid.push_back(g);
+    }
+    scratch.hull.Corners(grid, scratch.corner);
+    out.clear();
+    for (size_t i = 0; i < grid.size(); ++i) {
+        if (!scratch.corner[i]) continue;
+        btVector3 c;
+        c[medAxis] = btScalar(grid[i].x);
+        c[maxAxis] = btScalar(grid[i].y);
+        c[minAxis] = btScalar(grid[i].z);
+        out.push_back(c * step + center);
+    }
+}
+
+// A hull of snapped points whose box is that of the points before snapping, as Bullet's
+// own is: it takes its box from the points given and keeps it when it swaps them for
+// its snapped corners (the box decides the inertia and the bounds).
+class SnappedHullShape : public btConvexHullShape {
+public:
+    explicit SnappedHullShape(const std::vector<btVector3>& points)
+        : btConvexHullShape(&points[0].getX(), static_cast<int>(points.size()), static_cast<int>(sizeof(btVector3))) {}
+    void SetBox(const btVector3& lo, const btVector3& hi) {
+        const btScalar m = getMargin();
+        setCachedLocalAabb(lo - btVector3(m, m, m), hi + btVector3(m, m, m));
+    }
+};
+
 }  // namespace
 
 struct PhysicsBullet::Impl {
@@ -298,6 +647,8 @@ struct PhysicsBullet::Impl {
     std::vector<Notice> notices;
     std::vector<Ref<Component>> receivers;
     std::vector<RayHitRaw> rayHits;
+    std::vector<btVector3> hullPoints;
+    HullScratch hullScratch;
 
     Impl() {
         world.setForceUpdateAllAabbs(false);
@@ -508,11 +859,11 @@ struct PhysicsBullet::Impl {
                     return nullptr;
                 }
                 if (!static_cast<MeshCollider*>(e.collider)->convex) Warn(e, "is not convex; its convex hull is used");
-                auto hull = std::make_unique<btConvexHullShape>();
+                btVector3 lo, hi;
+                SnappedHull(p.mesh->vertices, Bt(p.scale), hullPoints, lo, hi, hullScratch);
+                auto hull = std::make_unique<SnappedHullShape>(hullPoints);
                 hull->setMargin(kHullMargin);
-                for (const Vector3& v : p.mesh->vertices) hull->addPoint(Bt(Vector3::Scale(v, p.scale)), false);
-                hull->recalcLocalAabb();
-                hull->optimizeConvexHull();
+                hull->SetBox(lo, hi);
                 return hull;
             }
             case Kind::Unknown: break;
@@ -840,6 +1191,7 @@ struct PhysicsBullet::Impl {
             const btCollisionObject* a = m->getBody0();
             const btCollisionObject* b = m->getBody1();
             if (!PairWanted(a, b)) continue;  // a pair no longer wanted keeps stale points
+            const size_t first = current.size();
             for (int j = 0; j < points; ++j) {
                 const btManifoldPoint& pt = m->getContactPoint(j);
                 float d = pt.getDistance();
@@ -850,6 +1202,13 @@ struct PhysicsBullet::Impl {
                 if (ca->seq > cb->seq) std::swap(ca, cb);
                 if (d > kTouchEnter && !WasTouching(ca->seq, cb->seq)) continue;
                 Vector3 point = Bs((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
+                // Only a pair's nearest point survives below, so a manifold's points of one
+                // pair (all of them, between two single shapes) are kept as one here: the
+                // sort then takes one entry a pair instead of up to four.
+                if (current.size() > first && current.back().lo == ca->seq && current.back().hi == cb->seq) {
+                    if (d < current.back().distance) current.back() = {ca->seq, cb->seq, ca, cb, d, point};
+                    continue;
+                }
                 current.push_back({ca->seq, cb->seq, ca, cb, d, point});
             }
         }
@@ -1036,6 +1395,17 @@ struct PhysicsBullet::Impl {
         return hit;
     }
 };
+
+std::vector<Vector3> HullPointsOf(const std::vector<Vector3>& vertices, Vector3 scale) {
+    std::vector<btVector3> points;
+    btVector3 lo, hi;
+    HullScratch scratch;
+    SnappedHull(vertices, Bt(scale), points, lo, hi, scratch);
+    std::vector<Vector3> out;
+    out.reserve(points.size());
+    for (const btVector3& p : points) out.push_back(Bs(p));
+    return out;
+}
 
 PhysicsBullet::PhysicsBullet() : impl_(std::make_unique<Impl>()) {}
 PhysicsBullet::~PhysicsBullet() = default;

@@ -11,6 +11,10 @@ class btDiscreteDynamicsWorld;
 
 namespace bs {
 
+// The points a mesh collider's hull is made of, for these vertices at this scale: the
+// corners of the hull Bullet's hull computer finds for them, to the bit, and nothing else.
+std::vector<Vector3> HullPointsOf(const std::vector<Vector3>& vertices, Vector3 scale);
+
 class PhysicsBullet : public PhysicsWorld {
 public:
     PhysicsBullet();
