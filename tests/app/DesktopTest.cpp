@@ -201,9 +201,16 @@ TEST_F(DesktopGame, RunsInAWindowUnderXvfbAndRemembersItsSize) {
 }
 
 TEST_F(DesktopGame, DemoVisitsTheMenuAndEveryModeWithAPictureOfEach) {
+    // A stored best whose two parts are each the largest int: the summary sums them wide.
+    Finished stored = Spawn({BELTSMASH_BINARY, "--headless", "--data-dir", data, "--seed", "5", "--script",
+                             Script("best.txt", "pref set b_qarLevel_1 int 2147483647\n"
+                                                "pref set b_qar_kLevel_1 int 2147483647\nquit\n")},
+                            dir, {{"SDL_VIDEODRIVER", ""}});
+    ASSERT_EQ(stored.code, 0) << stored.err;
     Finished f = Spawn({BELTSMASH_BINARY, "--demo", "--data-dir", data, "--seed", "5"}, dir,
                        {{"SDL_VIDEODRIVER", "offscreen"}});
     ASSERT_EQ(f.code, 0) << f.err;
+    EXPECT_THAT(f.out, ::testing::ContainsRegex("demo: Level_1 +30 +4294967294 "));
     ExpectPictureOfTheGame(dir + "/screenshots/menu.png", 540, 960);
     for (const char* level : {"1", "2", "3", "4", "5", "6", "7"}) {
         SCOPED_TRACE(level);

@@ -316,11 +316,12 @@ int DesktopApp::Demo() {
     Runtime& rt = *h_.runtime;
     constexpr float kMenuSeconds = 4;
     constexpr float kModeSeconds = 30;
-    auto play = [&](float seconds, AutoPlayer* player, int* best) {
+    auto play = [&](float seconds, AutoPlayer* player, int64_t* best) {
         const auto frames = static_cast<int64_t>(std::ceil(seconds * 60 - 1e-3));
         for (int64_t i = 0; i < frames; ++i) {
             if (!PlayFrame(player)) return false;
-            if (best && ScoreController::Instance) *best = std::max(*best, ScoreController::Instance->RunScore());
+            if (best && ScoreController::Instance)
+                *best = std::max<int64_t>(*best, ScoreController::Instance->RunScore());
         }
         return true;
     };
@@ -331,7 +332,7 @@ int DesktopApp::Demo() {
     struct Visit {
         std::string scene;
         float seconds = 0;
-        int best = 0;
+        int64_t best = 0;
         int swings = 0;
         bool pictured = false;
     };
@@ -351,8 +352,8 @@ int DesktopApp::Demo() {
         bool running = play(kModeSeconds, &player, &v.best);
         v.swings = player.swings();
         // Finished runs are in the stored best; the run still going is in the score.
-        v.best = std::max(v.best, rt.settings().GetInt(keys::BestScoreA(scene)) +
-                                      rt.settings().GetInt(keys::BestScoreB(scene)));
+        // Summed wide: the two stored parts may hold anything.
+        v.best = std::max<int64_t>(v.best, ScoreController::StoredBest(rt.settings(), scene));
         v.pictured = shot("level_" + std::to_string(i) + ".png");
         visits.push_back(v);
         if (!running) break;
