@@ -5,6 +5,7 @@
 // often as the game stepped. What the game's frame costs above it is the game's own work.
 #include <btBulletDynamicsCommon.h>
 
+#include <cmath>
 #include <memory>
 #include <unordered_map>
 
@@ -60,6 +61,11 @@ public:
 
     void Step(float dt, int steps) {
         for (int s = 0; s < steps; ++s) world_.stepSimulation(dt, 0);
+    }
+
+    // How many fixed steps the game took in a frame: its fixed clock before and after.
+    static int StepsTaken(float fixedBefore, float fixedAfter, float dt) {
+        return dt > 0 ? static_cast<int>(std::lround((fixedAfter - fixedBefore) / dt)) : 0;
     }
 
     int objects() const { return world_.getNumCollisionObjects(); }

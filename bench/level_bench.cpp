@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <numeric>
 #include <string>
@@ -80,7 +79,7 @@ void BM_Level1FortyStumps(benchmark::State& state) {
                 rt.Frame(kFrame);
                 const auto t1 = Clock::now();
                 const float dt = rt.time.fixedDeltaTime;
-                const int n = dt > 0 ? static_cast<int>(std::lround((rt.time.fixedTime - fixedBefore) / dt)) : 0;
+                const int n = bs::bench::BareBullet::StepsTaken(fixedBefore, rt.time.fixedTime, dt);
                 reference.Sync();
                 const auto t2 = Clock::now();
                 reference.Step(dt, n);

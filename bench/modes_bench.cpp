@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <filesystem>
 #include <numeric>
 #include <string>
@@ -125,7 +124,7 @@ Window TimeWindow(const std::string& dir, const char* scene, int start) {
         rt.Frame(kFrame);
         const auto t2 = Clock::now();
         const float dt = rt.time.fixedDeltaTime;
-        const int n = dt > 0 ? static_cast<int>(std::lround((rt.time.fixedTime - fixedBefore) / dt)) : 0;
+        const int n = bs::bench::BareBullet::StepsTaken(fixedBefore, rt.time.fixedTime, dt);
         reference.Sync();
         const auto t3 = Clock::now();
         reference.Step(dt, n);

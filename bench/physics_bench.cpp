@@ -75,18 +75,27 @@ void BM_StepFortyBodies(benchmark::State& state) {
 }
 BENCHMARK(BM_StepFortyBodies)->Unit(benchmark::kMicrosecond);
 
-void BM_BareBulletFortyBodies(benchmark::State& state) {
+// A plain Bullet world with the game's gravity over a fixed ground box, its top at y = 0.
+struct BareWorld {
+    explicit BareWorld(const btVector3& groundHalf)
+        : groundShape(groundHalf), ground(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape)) {
+        world.setGravity({0, -9.81f, 0});
+        ground.setWorldTransform(btTransform(btQuaternion::getIdentity(), {0, -groundHalf.y(), 0}));
+        world.addRigidBody(&ground);
+    }
+    ~BareWorld() { world.removeRigidBody(&ground); }
     btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
+    btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    world.setGravity({0, -9.81f, 0});
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    btBoxShape groundShape;
+    btRigidBody ground;
+};
 
-    btBoxShape groundShape({20, 0.5f, 20});
-    btRigidBody ground(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape));
-    ground.setWorldTransform(btTransform(btQuaternion::getIdentity(), {0, -0.5f, 0}));
-    world.addRigidBody(&ground);
+void BM_BareBulletFortyBodies(benchmark::State& state) {
+    BareWorld bare({20, 0.5f, 20});
+    btDiscreteDynamicsWorld& world = bare.world;
 
     // The same settings the game's world uses: bodies never sleep.
     btBoxShape boxShape({0.5f, 0.5f, 0.5f});
@@ -126,7 +135,6 @@ void BM_BareBulletFortyBodies(benchmark::State& state) {
         world.stepSimulation(kStep, 0);
     }
     for (auto& b : bodies) world.removeRigidBody(b.get());
-    world.removeRigidBody(&ground);
 }
 BENCHMARK(BM_BareBulletFortyBodies)->Unit(benchmark::kMicrosecond);
 
@@ -192,17 +200,8 @@ BENCHMARK(BM_ItemsOnBelt)->Arg(10)->Arg(40)->Arg(160)->Arg(640)->Unit(benchmark:
 // each step (a jump, as the game's transforms make it), then one step.
 void BM_BareBulletItems(benchmark::State& state) {
     const int items = static_cast<int>(state.range(0));
-    btDefaultCollisionConfiguration config;
-    btCollisionDispatcher dispatcher(&config);
-    btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world(&dispatcher, &broadphase, &solver, &config);
-    world.setGravity({0, -9.81f, 0});
-
-    btBoxShape groundShape({15, 0.1f, 20});
-    btRigidBody ground(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &groundShape));
-    ground.setWorldTransform(btTransform(btQuaternion::getIdentity(), {0, -0.1f, 0}));
-    world.addRigidBody(&ground);
+    BareWorld bare({15, 0.1f, 20});
+    btDiscreteDynamicsWorld& world = bare.world;
 
     btBoxShape beltShape({0.5f * (kLanes * kItemGap + 1), 0.1f, 0.5f * BeltLength(items)});
     btRigidBody belt(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &beltShape));
@@ -243,7 +242,6 @@ void BM_BareBulletItems(benchmark::State& state) {
     state.counters["items"] = items;
     for (auto& b : bodies) world.removeRigidBody(b.get());
     world.removeRigidBody(&belt);
-    world.removeRigidBody(&ground);
 }
 BENCHMARK(BM_BareBulletItems)->Arg(10)->Arg(40)->Arg(160)->Arg(640)->Unit(benchmark::kMicrosecond);
 
