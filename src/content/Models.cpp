@@ -94,12 +94,8 @@ Mesh Tube(const std::vector<Vector3>& path, float radius, int sides) {
 
 Builder::Builder(int slots) { mesh_.submeshes.resize(static_cast<size_t>(std::max(slots, 1))); }
 
-Builder& Builder::Add(const Mesh& part, int slot, Vector3 offset, Vector3 euler, Vector3 scale) {
-    if (slot < 0 || static_cast<size_t>(slot) >= mesh_.submeshes.size()) {
-        Log("models::Builder: слот " + std::to_string(slot) + " вне " + std::to_string(mesh_.submeshes.size()) +
-            ", беру 0");
-        slot = 0;
-    }
+template <typename SlotOf>
+void Builder::Append(const Mesh& part, SlotOf slotOf, Vector3 offset, Vector3 euler, Vector3 scale) {
     const Quaternion q = Quaternion::Euler(euler);
     const auto base = static_cast<uint32_t>(mesh_.vertices.size());
     const bool mirrored = scale.x * scale.y * scale.z < 0;
@@ -109,13 +105,33 @@ Builder& Builder::Add(const Mesh& part, int slot, Vector3 offset, Vector3 euler,
         mesh_.normals.push_back((q * Vector3{n.x / scale.x, n.y / scale.y, n.z / scale.z}).Normalized());
         mesh_.uv.push_back(i < part.uv.size() ? part.uv[i] : Vector2{});
     }
-    auto& tris = mesh_.submeshes[static_cast<size_t>(slot)];
-    for (const auto& sub : part.submeshes)
+    for (size_t s = 0; s < part.submeshes.size(); ++s) {
+        const auto& sub = part.submeshes[s];
+        auto& tris = mesh_.submeshes[slotOf(s)];
         for (size_t i = 0; i + 2 < sub.size(); i += 3) {
             uint32_t a = sub[i] + base, b = sub[i + 1] + base, c = sub[i + 2] + base;
             if (mirrored) std::swap(b, c);
             tris.insert(tris.end(), {a, b, c});
         }
+    }
+}
+
+Builder& Builder::Add(const Mesh& part, int slot, Vector3 offset, Vector3 euler, Vector3 scale) {
+    if (slot < 0 || static_cast<size_t>(slot) >= mesh_.submeshes.size()) {
+        Log("models::Builder: слот " + std::to_string(slot) + " вне " + std::to_string(mesh_.submeshes.size()) +
+            ", беру 0");
+        slot = 0;
+    }
+    Append(part, [slot](size_t) { return static_cast<size_t>(slot); }, offset, euler, scale);
+    return *this;
+}
+
+Builder& Builder::AddKeepingSlots(const Mesh& part) {
+    if (part.submeshes.size() > mesh_.submeshes.size())
+        Log("models::Builder: " + std::to_string(part.submeshes.size()) + " подмешей в " +
+            std::to_string(mesh_.submeshes.size()) + " слотах, лишние в последний");
+    const size_t last = mesh_.submeshes.size() - 1;
+    Append(part, [last](size_t i) { return std::min(i, last); }, {}, {}, Vector3::One());
     return *this;
 }
 
@@ -770,12 +786,9 @@ GameObject* PlaceScenery(Runtime& rt, const std::string& scene, Bounds ground) {
     auto it = made.find(scene);
     if (it == made.end()) {
         Scenery s = SceneryOf(scene);
+        // Each vertex once: the scenery keeps its submeshes, the ground's slab takes the last.
         Builder b(static_cast<int>(s.mesh.submeshes.size()) + 1);
-        for (size_t i = 0; i < s.mesh.submeshes.size(); ++i) {
-            Mesh one = s.mesh;
-            one.submeshes = {s.mesh.submeshes[i]};
-            b.Add(one, static_cast<int>(i));
-        }
+        b.AddKeepingSlots(s.mesh);
         b.Add(GroundSlab(s.ground, ground.size()), static_cast<int>(s.mesh.submeshes.size()), ground.center);
         Mesh all = b.Take();
         KeepFacing(all, CameraRoom());

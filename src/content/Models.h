@@ -19,9 +19,13 @@ public:
     // Appends every triangle of `part`, scaled, turned by `euler` and then moved by `offset`.
     Builder& Add(const Mesh& part, int slot, Vector3 offset = {}, Vector3 euler = {},
                  Vector3 scale = Vector3::One());
+    // Appends `part` as it stands, its submesh i into slot i (past the last slot: the last).
+    Builder& AddKeepingSlots(const Mesh& part);
     Mesh Take() { return std::move(mesh_); }
 
 private:
+    template <typename SlotOf>
+    void Append(const Mesh& part, SlotOf slotOf, Vector3 offset, Vector3 euler, Vector3 scale);
     Mesh mesh_;
 };
 

@@ -230,6 +230,27 @@ TEST_F(SceneSetting, TheGroundIsDrawnLastUnderItsCollider) {
     }
 }
 
+// The placed scenery is the scenery's own vertices and the slab's, each once: no copies
+// for the renderer to keep and the launch to build.
+TEST_F(SceneSetting, ThePlacedSceneryHoldsEachVertexOnce) {
+    struct Case {
+        const char* scene;
+        const char* scenery;
+    };
+    const Case cases[] = {{"Level_1", "Level_1"}, {"Level_5", "Level_5"}, {"MainMenu", "Menu"}};
+    const size_t slab = Mesh::Box({1, 1, 1}).vertices.size();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scene);
+        LoadScene(c.scene);
+        GameObject* scenery = rt().Find("Scenery");
+        ASSERT_TRUE(scenery);
+        const Mesh& m = *scenery->GetComponent<MeshFilter>()->mesh;
+        const models::Scenery own = models::SceneryOf(c.scenery);
+        EXPECT_EQ(m.vertices.size(), own.mesh.vertices.size() + slab);
+        ASSERT_EQ(m.submeshes.size(), own.mesh.submeshes.size() + 1);
+    }
+}
+
 // A ground's texture repeats at the size of the real thing: one repeat of four floor boards
 // spans under a metre, the boards run along the belt (their v changes across it, not along),
 // and grass or sand repeats every few metres rather than once over the whole field.
