@@ -93,10 +93,13 @@ int Animator::GetInteger(const std::string& name) const { return static_cast<int
 bool Animator::EnsureInitialised() {
     const AnimatorControllerPtr& c = runtimeAnimatorController;
     if (!c) return false;
-    if (initialised_ && initialisedFor_.lock() == c) return true;
+    // The same controller while the one we took is alive at the same address (asked
+    // every advance, so without taking a share of it).
+    if (initialised_ && initialisedForAt_ == c.get() && !initialisedFor_.expired()) return true;
     // A new controller starts over: its defaults and its default state.
     initialised_ = true;
     initialisedFor_ = c;
+    initialisedForAt_ = c.get();
     values_.clear();
     types_.clear();
     for (auto& p : c->parameters) {
@@ -285,12 +288,19 @@ void Animator::ApplyPose() {
     const AnimationClipPtr clip = state->clip;
     Ref<Animator> self(this);
 
-    struct EulerWrite {
-        Ref<GameObject> target;
-        bool set[3] = {false, false, false};
-        float value[3] = {0, 0, 0};
-    };
-    std::vector<EulerWrite> eulerWrites;
+    // The buffer is borrowed for this pose (a pose set off by a handler gets its own).
+    std::vector<EulerWrite> eulerWrites = std::move(eulerWrites_);
+    eulerWrites.clear();
+    struct GiveBack {
+        std::vector<EulerWrite>& from;
+        Ref<Animator>& self;
+        std::vector<EulerWrite>& to;
+        ~GiveBack() {
+            if (!self) return;
+            from.clear();
+            to = std::move(from);
+        }
+    } giveBack{eulerWrites, self, eulerWrites_};
 
     for (auto& track : clip->tracks) {
         if (track.keys.empty()) continue;
