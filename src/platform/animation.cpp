@@ -285,8 +285,14 @@ void Animator::ApplyPose() {
     poseDirty_ = false;
     const AnimatorState* state = FindState(state_);
     if (!state || !state->clip) return;
-    const AnimationClipPtr clip = state->clip;
-    Ref<Animator> self(this);
+    // Only an activation track runs other code (enable and disable calls), which may take
+    // the clip, this animator or a target away: only then are they held through the pose.
+    const AnimationClip* clip = state->clip.get();
+    const bool runsHandlers = std::any_of(clip->tracks.begin(), clip->tracks.end(), [](const AnimationTrack& t) {
+        return t.property == AnimatedProperty::Active;
+    });
+    const AnimationClipPtr held = runsHandlers ? state->clip : nullptr;
+    Ref<Animator> self = runsHandlers ? Ref<Animator>(this) : Ref<Animator>();
 
     // The buffer is borrowed for this pose (a pose set off by a handler gets its own).
     std::vector<EulerWrite> eulerWrites = std::move(eulerWrites_);
@@ -294,13 +300,14 @@ void Animator::ApplyPose() {
     struct GiveBack {
         std::vector<EulerWrite>& from;
         Ref<Animator>& self;
+        bool held;
         std::vector<EulerWrite>& to;
         ~GiveBack() {
-            if (!self) return;
+            if (held && !self) return;
             from.clear();
             to = std::move(from);
         }
-    } giveBack{eulerWrites, self, eulerWrites_};
+    } giveBack{eulerWrites, self, runsHandlers, eulerWrites_};
 
     for (auto& track : clip->tracks) {
         if (track.keys.empty()) continue;
@@ -323,9 +330,9 @@ void Animator::ApplyPose() {
             case AnimatedProperty::LocalEulerZ: {
                 int axis = static_cast<int>(track.property) - static_cast<int>(AnimatedProperty::LocalEulerX);
                 auto it = std::find_if(eulerWrites.begin(), eulerWrites.end(),
-                                       [&](const EulerWrite& w) { return w.target.get() == &target; });
+                                       [&](const EulerWrite& w) { return w.object == &target; });
                 if (it == eulerWrites.end()) {
-                    eulerWrites.push_back({Ref<GameObject>(&target)});
+                    eulerWrites.push_back({&target, runsHandlers ? Ref<GameObject>(&target) : Ref<GameObject>()});
                     it = eulerWrites.end() - 1;
                 }
                 it->set[axis] = true;
@@ -350,10 +357,10 @@ void Animator::ApplyPose() {
     }
 
     for (auto& w : eulerWrites) {
-        if (!w.target) continue;
-        Transform& t = w.target->transform();
+        if (runsHandlers && !w.held) continue;
+        Transform& t = w.object->transform();
         auto memo = std::find_if(eulers_.begin(), eulers_.end(),
-                                 [&](const EulerMemo& m) { return m.target.get() == w.target.get(); });
+                                 [&](const EulerMemo& m) { return m.target.get() == w.object; });
         const Quaternion& q = t.localRotation;
         bool untouched = memo != eulers_.end() && memo->written.x == q.x && memo->written.y == q.y &&
                          memo->written.z == q.z && memo->written.w == q.w;
@@ -363,7 +370,7 @@ void Animator::ApplyPose() {
         if (w.set[2]) e.z = w.value[2];
         t.SetLocalEulerAngles(e);
         if (memo == eulers_.end()) {
-            eulers_.push_back({w.target, t.localRotation, e});
+            eulers_.push_back({Ref<GameObject>(w.object), t.localRotation, e});
         } else {
             memo->written = t.localRotation;
             memo->euler = e;

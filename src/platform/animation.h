@@ -128,7 +128,8 @@ private:
     };
     // The Euler axes one pose sets on one target, written together after its tracks.
     struct EulerWrite {
-        Ref<GameObject> target;
+        GameObject* object = nullptr;
+        Ref<GameObject> held;  // when the pose may run code that removes it
         bool set[3] = {false, false, false};
         float value[3] = {0, 0, 0};
     };
