@@ -190,10 +190,12 @@ bool Animator::FireEvents(const std::vector<const AnimationEvent*>& events, uint
 
 void Animator::Advance(float dt) {
     if (!isActiveAndEnabled() || !EnsureInitialised()) return;
-    const AnimatorControllerPtr controller = runtimeAnimatorController;  // alive through the handlers
+    // Held only once keyframe events are due (their handlers may swap or drop it).
+    AnimatorControllerPtr heldController;
+    const AnimatorController* controller = runtimeAnimatorController.get();
     const AnimatorState* state = FindState(state_);
     if (!state) return;
-    const AnimationClipPtr clip = state->clip;
+    const AnimationClip* clip = state->clip.get();
     const float multiplier = state->speedParameter.empty() ? 1.0f : GetFloat(state->speedParameter);
     const float d = dt * speed * state->speed * multiplier;
     // Speed 0 (or less) freezes the whole machine: clip time, events and every transition.
@@ -202,7 +204,6 @@ void Animator::Advance(float dt) {
         return;
     }
 
-    Ref<Animator> self(this);
     const uint64_t entry = entries_;
     elapsed_ += d;
     std::vector<const AnimationEvent*> events;
@@ -230,12 +231,16 @@ void Animator::Advance(float dt) {
     }
     startPending_ = false;
 
-    if (!events.empty() && !FireEvents(events, entry)) {
-        // A handler moved the machine or took it away: the new state shows from its start.
-        if (self && isActiveAndEnabled() && poseDirty_) ApplyPose();
-        return;
+    if (!events.empty()) {
+        heldController = runtimeAnimatorController;
+        Ref<Animator> self(this);
+        if (!FireEvents(events, entry)) {
+            // A handler moved the machine or took it away: the new state shows from its start.
+            if (self && isActiveAndEnabled() && poseDirty_) ApplyPose();
+            return;
+        }
     }
-    if (runtimeAnimatorController != controller) return;  // a handler swapped the controller
+    if (runtimeAnimatorController.get() != controller) return;  // a handler swapped the controller
 
     for (auto& t : controller->transitions) {
         if (t.from.empty() ? t.to == state_ : t.from != state_) continue;
