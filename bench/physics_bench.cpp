@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -157,92 +159,140 @@ btVector3 OnBelt(int i, int items) {
 }
 float BeltStep(long step) { return (step / kSwing) % 2 == 0 ? kBeltSlide : -kBeltSlide; }
 
-void BM_ItemsOnBelt(benchmark::State& state) {
-    const int items = static_cast<int>(state.range(0));
-    bs::DebugLog::SetQuiet(true);
-    auto dir = BenchDir("belt");
-    auto h = bs::MakeHeadlessRuntime(dir, 1);
-    bs::Runtime& rt = *h.runtime;
-    bs::GameObject* ground = rt.CreateObject("Ground");
-    ground->transform().SetPosition({0, -0.1f, 0});
-    ground->AddComponent<bs::BoxCollider>()->size = {30, 0.2f, 40};
-    bs::GameObject* belt = rt.CreateObject("Conveyor1");
-    belt->tag = "Conveyor";
-    belt->transform().SetPosition({0, 0.9f, 0});
-    belt->AddComponent<bs::BoxCollider>()->size = {kLanes * kItemGap + 1, 0.2f, BeltLength(items)};
-    auto* beltBody = belt->AddComponent<bs::Rigidbody>();
-    beltBody->isKinematic = true;
-    beltBody->useGravity = false;
-    for (int i = 0; i < items; ++i) {
-        bs::GameObject* o = rt.CreateObject("Item " + std::to_string(i));
-        o->transform().SetParent(&belt->transform());
-        btVector3 p = OnBelt(i, items);
-        o->transform().localPosition = {p.x(), p.y(), p.z()};
-        o->AddComponent<bs::BoxCollider>()->size = {kItemSize, kItemSize, kItemSize};
-        auto* rb = o->AddComponent<bs::Rigidbody>();
-        rb->freezeRotation = true;
+// The game's runtime: the belt segment a kinematic body slid by its transform, the items
+// its children.
+struct GameBelt {
+    explicit GameBelt(int items) : dir(BenchDir("belt")), h(bs::MakeHeadlessRuntime(dir, 1)) {
+        bs::Runtime& rt = *h.runtime;
+        bs::GameObject* ground = rt.CreateObject("Ground");
+        ground->transform().SetPosition({0, -0.1f, 0});
+        ground->AddComponent<bs::BoxCollider>()->size = {30, 0.2f, 40};
+        belt = rt.CreateObject("Conveyor1");
+        belt->tag = "Conveyor";
+        belt->transform().SetPosition({0, 0.9f, 0});
+        belt->AddComponent<bs::BoxCollider>()->size = {kLanes * kItemGap + 1, 0.2f, BeltLength(items)};
+        auto* beltBody = belt->AddComponent<bs::Rigidbody>();
+        beltBody->isKinematic = true;
+        beltBody->useGravity = false;
+        for (int i = 0; i < items; ++i) {
+            bs::GameObject* o = rt.CreateObject("Item " + std::to_string(i));
+            o->transform().SetParent(&belt->transform());
+            btVector3 p = OnBelt(i, items);
+            o->transform().localPosition = {p.x(), p.y(), p.z()};
+            o->AddComponent<bs::BoxCollider>()->size = {kItemSize, kItemSize, kItemSize};
+            auto* rb = o->AddComponent<bs::Rigidbody>();
+            rb->freezeRotation = true;
+        }
     }
-    bs::PhysicsWorld& world = rt.physics();
-    long step = 0;
-    auto run = [&] {
+    ~GameBelt() {
+        h = {};
+        std::filesystem::remove_all(dir);
+    }
+    void Step() {
         belt->transform().Translate({0, 0, BeltStep(step++)}, true);
-        world.PhysicsStep(kStep);
-    };
-    for (int i = 0; i < kWarmUp; ++i) run();
-    for (auto _ : state) run();
-    state.counters["items"] = items;
-    h = {};
-    std::filesystem::remove_all(dir);
-}
-BENCHMARK(BM_ItemsOnBelt)->Arg(10)->Arg(40)->Arg(160)->Arg(640)->Unit(benchmark::kMicrosecond);
+        h.runtime->physics().PhysicsStep(kStep);
+    }
+    std::string dir;
+    bs::HeadlessRuntime h;
+    bs::GameObject* belt = nullptr;
+    long step = 0;
+};
 
 // The same bodies in bare Bullet: the belt and everything on it moved by the belt's step
 // each step (a jump, as the game's transforms make it), then one step.
-void BM_BareBulletItems(benchmark::State& state) {
-    const int items = static_cast<int>(state.range(0));
-    BareWorld bare({15, 0.1f, 20});
-    btDiscreteDynamicsWorld& world = bare.world;
-
-    btBoxShape beltShape({0.5f * (kLanes * kItemGap + 1), 0.1f, 0.5f * BeltLength(items)});
-    btRigidBody belt(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &beltShape));
-    belt.setWorldTransform(btTransform(btQuaternion::getIdentity(), {0, 0.9f, 0}));
-    belt.setCollisionFlags((belt.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
-                           btCollisionObject::CF_KINEMATIC_OBJECT);
-    belt.forceActivationState(DISABLE_DEACTIVATION);
-    world.addRigidBody(&belt);
-
-    btBoxShape itemShape({0.5f * kItemSize, 0.5f * kItemSize, 0.5f * kItemSize});
-    btVector3 inertia(0, 0, 0);
-    itemShape.calculateLocalInertia(1, inertia);
-    std::vector<std::unique_ptr<btRigidBody>> bodies;
-    for (int i = 0; i < items; ++i) {
-        auto body = std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1, nullptr, &itemShape, inertia));
-        body->setWorldTransform(btTransform(btQuaternion::getIdentity(), OnBelt(i, items) + btVector3(0, 0.9f, 0)));
-        body->setInterpolationWorldTransform(body->getWorldTransform());
-        body->setAngularFactor(0);
-        body->forceActivationState(DISABLE_DEACTIVATION);
-        world.addRigidBody(body.get());
-        bodies.push_back(std::move(body));
+struct BareBelt {
+    explicit BareBelt(int items)
+        : bare({15, 0.1f, 20}),
+          beltShape({0.5f * (kLanes * kItemGap + 1), 0.1f, 0.5f * BeltLength(items)}),
+          belt(btRigidBody::btRigidBodyConstructionInfo(0, nullptr, &beltShape)),
+          itemShape({0.5f * kItemSize, 0.5f * kItemSize, 0.5f * kItemSize}) {
+        btDiscreteDynamicsWorld& world = bare.world;
+        belt.setWorldTransform(btTransform(btQuaternion::getIdentity(), {0, 0.9f, 0}));
+        belt.setCollisionFlags((belt.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT) |
+                               btCollisionObject::CF_KINEMATIC_OBJECT);
+        belt.forceActivationState(DISABLE_DEACTIVATION);
+        world.addRigidBody(&belt);
+        btVector3 inertia(0, 0, 0);
+        itemShape.calculateLocalInertia(1, inertia);
+        for (int i = 0; i < items; ++i) {
+            auto body =
+                std::make_unique<btRigidBody>(btRigidBody::btRigidBodyConstructionInfo(1, nullptr, &itemShape, inertia));
+            body->setWorldTransform(btTransform(btQuaternion::getIdentity(), OnBelt(i, items) + btVector3(0, 0.9f, 0)));
+            body->setInterpolationWorldTransform(body->getWorldTransform());
+            body->setAngularFactor(0);
+            body->forceActivationState(DISABLE_DEACTIVATION);
+            world.addRigidBody(body.get());
+            bodies.push_back(std::move(body));
+        }
     }
-    long step = 0;
-    auto move = [](btRigidBody& b, float dz) {
+    ~BareBelt() {
+        for (auto& b : bodies) bare.world.removeRigidBody(b.get());
+        bare.world.removeRigidBody(&belt);
+    }
+    static void Move(btRigidBody& b, float dz) {
         btTransform t = b.getWorldTransform();
         t.getOrigin().setZ(t.getOrigin().z() + dz);
         b.setWorldTransform(t);
         b.setInterpolationWorldTransform(t);
-    };
-    auto run = [&] {
+    }
+    void Step() {
         float dz = BeltStep(step++);
-        move(belt, dz);
-        for (auto& b : bodies) move(*b, dz);
-        world.stepSimulation(kStep, 0);
-    };
-    for (int i = 0; i < kWarmUp; ++i) run();
-    for (auto _ : state) run();
-    state.counters["items"] = items;
-    for (auto& b : bodies) world.removeRigidBody(b.get());
-    world.removeRigidBody(&belt);
+        Move(belt, dz);
+        for (auto& b : bodies) Move(*b, dz);
+        bare.world.stepSimulation(kStep, 0);
+    }
+    BareWorld bare;
+    btBoxShape beltShape;
+    btRigidBody belt;
+    btBoxShape itemShape;
+    std::vector<std::unique_ptr<btRigidBody>> bodies;
+    long step = 0;
+};
+
+// Both worlds in one run, stepped in turns of a few steps each (the same steps of the
+// belt's swing), so that the machine's state of the moment falls on both alike. Each
+// side's figure is the median of its turns; the ratio is of the two medians.
+constexpr int kTurnSteps = 20;
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
-BENCHMARK(BM_BareBulletItems)->Arg(10)->Arg(40)->Arg(160)->Arg(640)->Unit(benchmark::kMicrosecond);
+
+void BM_ItemsOnBelt(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const int items = static_cast<int>(state.range(0));
+    const int turns = std::max(20, 8000 / items);
+    bs::DebugLog::SetQuiet(true);
+    GameBelt game(items);
+    BareBelt bare(items);
+    for (int i = 0; i < kWarmUp; ++i) {
+        game.Step();
+        bare.Step();
+    }
+    std::vector<double> gameTurns, bareTurns;
+    for (auto _ : state) {
+        for (int turn = 0; turn < turns; ++turn) {
+            const auto t0 = Clock::now();
+            for (int s = 0; s < kTurnSteps; ++s) game.Step();
+            const auto t1 = Clock::now();
+            for (int s = 0; s < kTurnSteps; ++s) bare.Step();
+            const auto t2 = Clock::now();
+            gameTurns.push_back(std::chrono::duration<double>(t1 - t0).count() / kTurnSteps);
+            bareTurns.push_back(std::chrono::duration<double>(t2 - t1).count() / kTurnSteps);
+        }
+        state.SetIterationTime(Median(gameTurns));
+    }
+    const double g = Median(gameTurns), b = Median(bareTurns);
+    state.counters["items"] = items;
+    state.counters["turns"] = static_cast<double>(gameTurns.size());
+    state.counters["game_us"] = g * 1e6;
+    state.counters["bare_us"] = b * 1e6;
+    state.counters["above_us"] = (g - b) * 1e6;
+    state.counters["ratio"] = b > 0 ? g / b : 0.0;
+}
+BENCHMARK(BM_ItemsOnBelt)
+    ->Arg(10)->Arg(40)->Arg(160)->Arg(640)->Iterations(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -39,7 +39,9 @@ void SneakerRestPose::Apply() {
     t.localScale = {s, s, s};
     // Up in its corner the shoe would throw its shadow far off across the floor, where
     // nothing explains it; it throws one as it comes down over the belt.
-    for (MeshRenderer* r : gameObject().GetComponentsInChildren<MeshRenderer>(true)) r->castShadows = along > 0.85f;
+    renderers_.clear();
+    gameObject().AppendComponentsInChildren(renderers_, true);
+    for (MeshRenderer* r : renderers_) r->castShadows = along > 0.85f;
 }
 
 }  // namespace bs

@@ -5,10 +5,14 @@
 // the straight line from this pose to the sneaker's target, as far along it as the sneaker
 // is along its own flight, so it sets off, lands and comes back in step with the sneaker
 // and lies exactly on it at the target.
+#include <vector>
+
 #include "platform/math.h"
 #include "platform/scene.h"
 
 namespace bs {
+
+class MeshRenderer;
 
 struct RestPose {
     Vector3 at;     // world point the model's origin is drawn at
@@ -28,6 +32,7 @@ private:
     void Apply();
 
     float clock_ = 0;  // the hover's, stopped while paused
+    std::vector<MeshRenderer*> renderers_;  // Apply's list, kept between frames
 };
 
 }  // namespace bs

@@ -93,10 +93,13 @@ int Animator::GetInteger(const std::string& name) const { return static_cast<int
 bool Animator::EnsureInitialised() {
     const AnimatorControllerPtr& c = runtimeAnimatorController;
     if (!c) return false;
-    if (initialised_ && initialisedFor_.lock() == c) return true;
+    // The same controller while the one we took is alive at the same address (asked
+    // every advance, so without taking a share of it).
+    if (initialised_ && initialisedForAt_ == c.get() && !initialisedFor_.expired()) return true;
     // A new controller starts over: its defaults and its default state.
     initialised_ = true;
     initialisedFor_ = c;
+    initialisedForAt_ = c.get();
     values_.clear();
     types_.clear();
     for (auto& p : c->parameters) {
@@ -187,10 +190,12 @@ bool Animator::FireEvents(const std::vector<const AnimationEvent*>& events, uint
 
 void Animator::Advance(float dt) {
     if (!isActiveAndEnabled() || !EnsureInitialised()) return;
-    const AnimatorControllerPtr controller = runtimeAnimatorController;  // alive through the handlers
+    // Held only once keyframe events are due (their handlers may swap or drop it).
+    AnimatorControllerPtr heldController;
+    const AnimatorController* controller = runtimeAnimatorController.get();
     const AnimatorState* state = FindState(state_);
     if (!state) return;
-    const AnimationClipPtr clip = state->clip;
+    const AnimationClip* clip = state->clip.get();
     const float multiplier = state->speedParameter.empty() ? 1.0f : GetFloat(state->speedParameter);
     const float d = dt * speed * state->speed * multiplier;
     // Speed 0 (or less) freezes the whole machine: clip time, events and every transition.
@@ -199,7 +204,6 @@ void Animator::Advance(float dt) {
         return;
     }
 
-    Ref<Animator> self(this);
     const uint64_t entry = entries_;
     elapsed_ += d;
     std::vector<const AnimationEvent*> events;
@@ -227,12 +231,16 @@ void Animator::Advance(float dt) {
     }
     startPending_ = false;
 
-    if (!events.empty() && !FireEvents(events, entry)) {
-        // A handler moved the machine or took it away: the new state shows from its start.
-        if (self && isActiveAndEnabled() && poseDirty_) ApplyPose();
-        return;
+    if (!events.empty()) {
+        heldController = runtimeAnimatorController;
+        Ref<Animator> self(this);
+        if (!FireEvents(events, entry)) {
+            // A handler moved the machine or took it away: the new state shows from its start.
+            if (self && isActiveAndEnabled() && poseDirty_) ApplyPose();
+            return;
+        }
     }
-    if (runtimeAnimatorController != controller) return;  // a handler swapped the controller
+    if (runtimeAnimatorController.get() != controller) return;  // a handler swapped the controller
 
     for (auto& t : controller->transitions) {
         if (t.from.empty() ? t.to == state_ : t.from != state_) continue;
@@ -282,15 +290,29 @@ void Animator::ApplyPose() {
     poseDirty_ = false;
     const AnimatorState* state = FindState(state_);
     if (!state || !state->clip) return;
-    const AnimationClipPtr clip = state->clip;
-    Ref<Animator> self(this);
+    // Only an activation track runs other code (enable and disable calls), which may take
+    // the clip, this animator or a target away: only then are they held through the pose.
+    const AnimationClip* clip = state->clip.get();
+    const bool runsHandlers = std::any_of(clip->tracks.begin(), clip->tracks.end(), [](const AnimationTrack& t) {
+        return t.property == AnimatedProperty::Active;
+    });
+    const AnimationClipPtr held = runsHandlers ? state->clip : nullptr;
+    Ref<Animator> self = runsHandlers ? Ref<Animator>(this) : Ref<Animator>();
 
-    struct EulerWrite {
-        Ref<GameObject> target;
-        bool set[3] = {false, false, false};
-        float value[3] = {0, 0, 0};
-    };
-    std::vector<EulerWrite> eulerWrites;
+    // The buffer is borrowed for this pose (a pose set off by a handler gets its own).
+    std::vector<EulerWrite> eulerWrites = std::move(eulerWrites_);
+    eulerWrites.clear();
+    struct GiveBack {
+        std::vector<EulerWrite>& from;
+        Ref<Animator>& self;
+        bool held;
+        std::vector<EulerWrite>& to;
+        ~GiveBack() {
+            if (held && !self) return;
+            from.clear();
+            to = std::move(from);
+        }
+    } giveBack{eulerWrites, self, runsHandlers, eulerWrites_};
 
     for (auto& track : clip->tracks) {
         if (track.keys.empty()) continue;
@@ -313,9 +335,9 @@ void Animator::ApplyPose() {
             case AnimatedProperty::LocalEulerZ: {
                 int axis = static_cast<int>(track.property) - static_cast<int>(AnimatedProperty::LocalEulerX);
                 auto it = std::find_if(eulerWrites.begin(), eulerWrites.end(),
-                                       [&](const EulerWrite& w) { return w.target.get() == &target; });
+                                       [&](const EulerWrite& w) { return w.object == &target; });
                 if (it == eulerWrites.end()) {
-                    eulerWrites.push_back({Ref<GameObject>(&target)});
+                    eulerWrites.push_back({&target, runsHandlers ? Ref<GameObject>(&target) : Ref<GameObject>()});
                     it = eulerWrites.end() - 1;
                 }
                 it->set[axis] = true;
@@ -340,10 +362,10 @@ void Animator::ApplyPose() {
     }
 
     for (auto& w : eulerWrites) {
-        if (!w.target) continue;
-        Transform& t = w.target->transform();
+        if (runsHandlers && !w.held) continue;
+        Transform& t = w.object->transform();
         auto memo = std::find_if(eulers_.begin(), eulers_.end(),
-                                 [&](const EulerMemo& m) { return m.target.get() == w.target.get(); });
+                                 [&](const EulerMemo& m) { return m.target.get() == w.object; });
         const Quaternion& q = t.localRotation;
         bool untouched = memo != eulers_.end() && memo->written.x == q.x && memo->written.y == q.y &&
                          memo->written.z == q.z && memo->written.w == q.w;
@@ -353,7 +375,7 @@ void Animator::ApplyPose() {
         if (w.set[2]) e.z = w.value[2];
         t.SetLocalEulerAngles(e);
         if (memo == eulers_.end()) {
-            eulers_.push_back({w.target, t.localRotation, e});
+            eulers_.push_back({Ref<GameObject>(w.object), t.localRotation, e});
         } else {
             memo->written = t.localRotation;
             memo->euler = e;

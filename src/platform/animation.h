@@ -126,6 +126,13 @@ private:
         Quaternion written;
         Vector3 euler;
     };
+    // The Euler axes one pose sets on one target, written together after its tracks.
+    struct EulerWrite {
+        GameObject* object = nullptr;
+        Ref<GameObject> held;  // when the pose may run code that removes it
+        bool set[3] = {false, false, false};
+        float value[3] = {0, 0, 0};
+    };
 
     bool EnsureInitialised();
     const AnimatorState* FindState(const std::string& name) const;
@@ -144,6 +151,7 @@ private:
     std::vector<std::pair<std::string, float>> values_;
     std::vector<AnimatorParameter::Type> types_;  // beside values_
     std::weak_ptr<const AnimatorController> initialisedFor_;
+    const AnimatorController* initialisedForAt_ = nullptr;
     std::string state_;
     float time_ = 0;      // clip time: wrapped when looping, clamped otherwise
     float elapsed_ = 0;   // seconds played in this state, for the normalised time
@@ -152,6 +160,7 @@ private:
     bool poseDirty_ = false;
     uint64_t entries_ = 0;
     std::vector<EulerMemo> eulers_;
+    std::vector<EulerWrite> eulerWrites_;  // ApplyPose's buffer, kept between poses
     mutable std::vector<std::string> warned_;
 };
 

@@ -332,7 +332,7 @@ std::vector<T*> Runtime::FindObjectsOfType() const {
     std::vector<T*> out;
     for (auto& o : objects_)
         if (!o->removed_ && o->activeInHierarchy())
-            for (auto* c : o->GetComponents<T>()) out.push_back(c);
+            o->AppendComponents(out);
     return out;
 }
 

@@ -1,12 +1,15 @@
 #pragma once
 // Objects, components, weak references, class-wide slots and the object tree.
 // The runtime that owns them is in runtime.h.
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -233,6 +236,11 @@ public:
     template <class T>
     T* GetComponentInParent() const;
     const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+    // GetComponents and GetComponentsInChildren, added to the end of `out`.
+    template <class T>
+    void AppendComponents(std::vector<T*>& out) const;
+    template <class T>
+    void AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive = false) const;
 
     // Moves on whenever any object anywhere gets a new parent or gains or loses a
     // component: what was found by walking parents for components holds until it moves.
@@ -345,20 +353,49 @@ T* GameObject::AddComponent() {
     return static_cast<T*>(Attach(std::make_unique<T>()));
 }
 
+// Whether a component is a T, as dynamic_cast says, without casting every component
+// of every look-up: a class's answer never changes, so each class is asked once (a table
+// by the address of its type; a class landing in another's slot is asked again) and a
+// component of exactly class T needs no cast at all.
+template <class T>
+class ComponentCast {
+public:
+    static T* Of(Component* c) {
+        const std::type_info* type = &typeid(*c);
+        if (type == &typeid(T)) return static_cast<T*>(c);
+        Slot& slot = slots_[(reinterpret_cast<std::uintptr_t>(type) >> 3) % kSlots];
+        if (slot.type != type) slot = {type, dynamic_cast<T*>(c) != nullptr};
+        return slot.is ? dynamic_cast<T*>(c) : nullptr;
+    }
+
+private:
+    struct Slot {
+        const std::type_info* type = nullptr;
+        bool is = false;
+    };
+    static constexpr std::size_t kSlots = 64;
+    static inline std::array<Slot, kSlots> slots_{};
+};
+
 template <class T>
 T* GameObject::GetComponent() const {
     for (auto& c : components_)
         if (!c->removed_)
-            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+            if (auto* t = ComponentCast<T>::Of(c.get())) return t;
     return nullptr;
+}
+
+template <class T>
+void GameObject::AppendComponents(std::vector<T*>& out) const {
+    for (auto& c : components_)
+        if (!c->removed_)
+            if (auto* t = ComponentCast<T>::Of(c.get())) out.push_back(t);
 }
 
 template <class T>
 std::vector<T*> GameObject::GetComponents() const {
     std::vector<T*> out;
-    for (auto& c : components_)
-        if (!c->removed_)
-            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    AppendComponents(out);
     return out;
 }
 
@@ -372,12 +409,16 @@ T* GameObject::GetComponentInChildren(bool includeInactive) const {
 }
 
 template <class T>
+void GameObject::AppendComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+    if (!includeInactive && !activeInHierarchy_) return;
+    AppendComponents(out);
+    for (auto* ch : transform_.children()) ch->gameObject().AppendComponentsInChildren(out, includeInactive);
+}
+
+template <class T>
 std::vector<T*> GameObject::GetComponentsInChildren(bool includeInactive) const {
     std::vector<T*> out;
-    if (!includeInactive && !activeInHierarchy_) return out;
-    for (auto* t : GetComponents<T>()) out.push_back(t);
-    for (auto* ch : transform_.children())
-        for (auto* t : ch->gameObject().GetComponentsInChildren<T>(includeInactive)) out.push_back(t);
+    AppendComponentsInChildren(out, includeInactive);
     return out;
 }
 

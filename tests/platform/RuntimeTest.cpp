@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Fixture.h"
@@ -363,6 +364,60 @@ TEST_F(RuntimeTest, ClassWideStateStartsOverWithEachApplication) {
     EXPECT_EQ(static_cast<float>(timer), 12.5f);
     Boot();
     EXPECT_EQ(static_cast<float>(timer), 0.0f);
+}
+
+// Many component classes, more than the look-ups' table of classes has slots, half of
+// them marked by a common base: each class is asked about once and then known.
+class Marked : public Component {};
+template <int N>
+class PlainPart : public Component {};
+template <int N>
+class MarkedPart : public Marked {};
+
+template <int... N>
+void AddParts(GameObject& o, std::integer_sequence<int, N...>) {
+    (o.AddComponent<PlainPart<N>>(), ...);
+    (o.AddComponent<MarkedPart<N>>(), ...);
+}
+
+TEST_F(RuntimeTest, ComponentLookUpsAnswerAsACastOfEachComponentWould) {
+    GameObject* o = rt().CreateObject("Parts");
+    AddParts(*o, std::make_integer_sequence<int, 150>{});
+    std::vector<Marked*> expected;
+    for (auto& c : o->Components())
+        if (auto* m = dynamic_cast<Marked*>(c.get())) expected.push_back(m);
+    ASSERT_EQ(expected.size(), 150u);
+    // Twice: the second pass answers from what the first learned.
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(o->GetComponents<Marked>(), expected);
+        EXPECT_EQ(o->GetComponent<Marked>(), expected.front());
+        EXPECT_EQ(o->GetComponent<PlainPart<149>>(), dynamic_cast<PlainPart<149>*>(o->Components()[149].get()));
+        EXPECT_EQ(o->GetComponent<MarkedPart<0>>(), expected.front());
+        EXPECT_EQ(o->GetComponent<Recorder>(), nullptr);
+    }
+
+    // Nested children, depth first in order, the inactive ones only when asked for.
+    GameObject* top = rt().CreateObject("Top");
+    GameObject* mid = rt().CreateObject("Mid");
+    GameObject* deep = rt().CreateObject("Deep");
+    GameObject* side = rt().CreateObject("Side");
+    mid->transform().SetParent(&top->transform());
+    deep->transform().SetParent(&mid->transform());
+    side->transform().SetParent(&top->transform());
+    Marked* atDeep = deep->AddComponent<MarkedPart<3>>();
+    Marked* atSide = side->AddComponent<MarkedPart<4>>();
+    top->AddComponent<PlainPart<3>>();
+    Marked* atTop = top->AddComponent<MarkedPart<5>>();
+    EXPECT_EQ(top->GetComponentsInChildren<Marked>(), (std::vector<Marked*>{atTop, atDeep, atSide}));
+    mid->SetActive(false);
+    EXPECT_EQ(top->GetComponentsInChildren<Marked>(), (std::vector<Marked*>{atTop, atSide}));
+    EXPECT_EQ(top->GetComponentsInChildren<Marked>(true), (std::vector<Marked*>{atTop, atDeep, atSide}));
+    EXPECT_EQ(top->GetComponentInChildren<MarkedPart<4>>(), atSide);
+    rt().DestroyImmediate(side);
+    EXPECT_EQ(top->GetComponentsInChildren<Marked>(true), (std::vector<Marked*>{atTop, atDeep}));
+    EXPECT_EQ(rt().FindObjectsOfType<MarkedPart<5>>(),
+              (std::vector<MarkedPart<5>*>{static_cast<MarkedPart<5>*>(expected[5]), static_cast<MarkedPart<5>*>(atTop)}));
 }
 
 }  // namespace
