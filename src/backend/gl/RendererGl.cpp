@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backend/gl/FramesInFlight.h"
 #include "backend/gl/ScreenRows.h"
 #include "backend/gl/ShaderGl.h"
 #include "backend/gl/TextGl.h"
@@ -308,6 +309,8 @@ constexpr float kShadowLow = -1, kShadowHigh = 4;
 // The sky's fog, in world units along the view: the far belt melts into the horizon.
 constexpr float kFogStart = 9, kFogEnd = 26;
 constexpr int kTextureSize = 128;
+// Frames handed to the rasteriser and not yet finished: this frame's and the one before.
+constexpr int kFramesInFlight = 2;
 // The most indices a big part may have to be drawn in row bands.
 constexpr int kMostSplitIndices = 96;
 
@@ -337,6 +340,14 @@ bool IsClosed(const std::vector<Vector3>& verts, const std::vector<uint32_t>& tr
     std::sort(reversed.begin(), reversed.end());
     return edges == reversed;
 }
+
+void WaitFor(FramesInFlight::Fence fence) {
+    const auto sync = reinterpret_cast<GLsync>(fence);
+    GLenum r = GL_TIMEOUT_EXPIRED;
+    while (r == GL_TIMEOUT_EXPIRED) r = glClientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
+}
+
+void DropFence(FramesInFlight::Fence fence) { glDeleteSync(reinterpret_cast<GLsync>(fence)); }
 
 }  // namespace
 
@@ -392,6 +403,7 @@ struct RendererGl::Impl {
     double lastSeconds = 0;
     uint64_t frame = 0;
     int errorsTold = 0;
+    FramesInFlight inFlight{kFramesInFlight, WaitFor, DropFence};
 
     // Per-frame camera state.
     int viewRows = 0;  // the 3D view's height in framebuffer pixels
@@ -437,6 +449,7 @@ void RendererGl::Impl::CheckErrors(const char* where) {
 }
 
 void RendererGl::Impl::Release() {
+    inFlight.Clear();
     for (auto& [key, g] : meshes) {
         glDeleteVertexArrays(1, &g.vao);
         glDeleteBuffers(1, &g.vbo);
@@ -1459,9 +1472,11 @@ RendererGl::Viewport RendererGl::Fit(Vector2 phone, int fbW, int fbH) {
 }
 
 void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) {
-    const auto started = std::chrono::steady_clock::now();
     Impl& d = *impl_;
     if (!d.ready || framebufferWidth <= 0 || framebufferHeight <= 0) return;
+    // Waiting for the rasteriser is pacing, not this frame's drawing.
+    d.inFlight.BeforeFrame();
+    const auto started = std::chrono::steady_clock::now();
     const Vector2 screen = rt.ui().screenSize();
     const Viewport vp = Fit(screen, framebufferWidth, framebufferHeight);
     const bool usable = screen.x > 0 && screen.y > 0 && std::isfinite(screen.x) && std::isfinite(screen.y);
@@ -1559,6 +1574,7 @@ void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) 
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
     d.text.EndFrame();
+    d.inFlight.AfterFrame(reinterpret_cast<FramesInFlight::Fence>(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)));
     if (++d.frame % 120 == 0) d.SweepMeshes();
     d.lastViewport = vp;
     d.haveFrame = true;
