@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "backend/gl/FramesInFlight.h"
+#include "backend/gl/MeshCache.h"
 #include "backend/gl/ScreenRows.h"
 #include "backend/gl/ShaderGl.h"
 #include "backend/gl/TextGl.h"
@@ -353,7 +354,6 @@ void DropFence(FramesInFlight::Fence fence) { glDeleteSync(reinterpret_cast<GLsy
 
 struct RendererGl::Impl {
     struct GpuMesh {
-        std::weak_ptr<const Mesh> mesh;
         GLuint vao = 0, vbo = 0, ebo = 0;
         std::vector<std::pair<GLsizei, GLsizei>> submeshes;  // first, count
         std::vector<bool> closed;                             // per submesh
@@ -383,7 +383,11 @@ struct RendererGl::Impl {
     std::vector<std::string> unknownTextures;  // told once each
     GLuint dynVao = 0, dynVbo = 0;  // lines, particles, interface quads
     size_t dynCapacity = 0;
-    std::unordered_map<const Mesh*, GpuMesh> meshes;
+    MeshCache<GpuMesh> meshes{[](GpuMesh& g) {
+        glDeleteVertexArrays(1, &g.vao);
+        glDeleteBuffers(1, &g.vbo);
+        glDeleteBuffers(1, &g.ebo);
+    }};
     std::vector<DrawItem> opaque;
     std::vector<DrawItem> blended;
     std::vector<Batch> batches;
@@ -401,7 +405,6 @@ struct RendererGl::Impl {
     Viewport lastViewport{0, 0, 0, 0};
     bool haveFrame = false;
     double lastSeconds = 0;
-    uint64_t frame = 0;
     int errorsTold = 0;
     FramesInFlight inFlight{kFramesInFlight, WaitFor, DropFence};
 
@@ -417,7 +420,6 @@ struct RendererGl::Impl {
 
     void Release();
     const GpuMesh* Upload(const MeshPtr& mesh);
-    void SweepMeshes();
     void MakeTextures();
     bool MakeShadowMap();
     GLuint TextureFor(const Material* m);
@@ -450,12 +452,7 @@ void RendererGl::Impl::CheckErrors(const char* where) {
 
 void RendererGl::Impl::Release() {
     inFlight.Clear();
-    for (auto& [key, g] : meshes) {
-        glDeleteVertexArrays(1, &g.vao);
-        glDeleteBuffers(1, &g.vbo);
-        glDeleteBuffers(1, &g.ebo);
-    }
-    meshes.clear();
+    meshes.Clear();
     for (auto& [name, id] : textures) glDeleteTextures(1, &id);
     textures.clear();
     if (whiteTex) glDeleteTextures(1, &whiteTex);
@@ -568,15 +565,7 @@ GLuint RendererGl::Impl::TextureFor(const Material* m) {
 }
 
 const RendererGl::Impl::GpuMesh* RendererGl::Impl::Upload(const MeshPtr& mesh) {
-    auto it = meshes.find(mesh.get());
-    if (it != meshes.end()) {
-        // The address may belong to a new mesh once the old one died.
-        if (it->second.mesh.lock() == mesh) return &it->second;
-        glDeleteVertexArrays(1, &it->second.vao);
-        glDeleteBuffers(1, &it->second.vbo);
-        glDeleteBuffers(1, &it->second.ebo);
-        meshes.erase(it);
-    }
+    if (const GpuMesh* known = meshes.Find(mesh)) return known;
     const Mesh& m = *mesh;
     const size_t n = m.vertices.size();
     const bool haveNormals = m.normals.size() == n;
@@ -590,7 +579,6 @@ const RendererGl::Impl::GpuMesh* RendererGl::Impl::Upload(const MeshPtr& mesh) {
         v.uv[0] = haveUv ? m.uv[i].x : 0, v.uv[1] = haveUv ? m.uv[i].y : 0;
     }
     GpuMesh g;
-    g.mesh = mesh;
     g.hasUv = haveUv;
     g.local = m.bounds();
     indexScratch.clear();
@@ -622,20 +610,7 @@ const RendererGl::Impl::GpuMesh* RendererGl::Impl::Upload(const MeshPtr& mesh) {
                  indexScratch.data(), GL_STATIC_DRAW);
     SetupLayout();
     glBindVertexArray(0);
-    return &(meshes[mesh.get()] = std::move(g));
-}
-
-void RendererGl::Impl::SweepMeshes() {
-    for (auto it = meshes.begin(); it != meshes.end();) {
-        if (it->second.mesh.expired()) {
-            glDeleteVertexArrays(1, &it->second.vao);
-            glDeleteBuffers(1, &it->second.vbo);
-            glDeleteBuffers(1, &it->second.ebo);
-            it = meshes.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    return &meshes.Add(mesh, std::move(g));
 }
 
 void RendererGl::Impl::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
@@ -1575,7 +1550,7 @@ void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) 
     glBindVertexArray(0);
     d.text.EndFrame();
     d.inFlight.AfterFrame(reinterpret_cast<FramesInFlight::Fence>(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)));
-    if (++d.frame % 120 == 0) d.SweepMeshes();
+    d.meshes.EndFrame();
     d.lastViewport = vp;
     d.haveFrame = true;
     d.lastSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
