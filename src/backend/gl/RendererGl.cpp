@@ -1548,7 +1548,7 @@ void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) 
 
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
-    d.text.EndFrame();
+    d.text.EndFrame(rt.unscaledTimeExact());
     d.inFlight.AfterFrame(reinterpret_cast<FramesInFlight::Fence>(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)));
     d.meshes.EndFrame();
     d.lastViewport = vp;
