@@ -1327,7 +1327,7 @@ void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) 
                     if (!(px > 0) || !std::isfinite(px)) continue;
                     int size = std::clamp(static_cast<int>(std::lround(px)), 4, 400);
                     // A text in motion (a pop, a bounce) steps through sizes 8 % apart and is
-                    // stretched in between: every new size opens the font at it and lays the
+                    // stretched in between: every new size sets the font to it and lays the
                     // text out again, frame after frame. At rest it is drawn at its own size.
                     float stretch = 1;
                     if (std::fabs(tween - 1) > 1e-3f) {

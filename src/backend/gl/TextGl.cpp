@@ -17,7 +17,6 @@ namespace {
 
 // Game seconds a text may go unseen before its texture is dropped (changing scores).
 constexpr double kKeepSeconds = 1.5;
-constexpr size_t kMaxFontSizes = 48;
 
 
 }  // namespace
@@ -29,8 +28,7 @@ TextGl::TextGl()
 
 TextGl::~TextGl() {
     // Textures need the context; the renderer calls Release while it is current.
-    for (auto& [size, font] : fonts_) TTF_CloseFont(static_cast<TTF_Font*>(font));
-    fonts_.clear();
+    if (font_) TTF_CloseFont(static_cast<TTF_Font*>(font_));
 }
 
 bool TextGl::Init() {
@@ -54,12 +52,16 @@ bool TextGl::Init() {
 }
 
 void* TextGl::FontFor(int pixelSize) {
-    auto it = fonts_.find(pixelSize);
-    if (it != fonts_.end()) return it->second;
-    if (fonts_.size() >= kMaxFontSizes) {
-        // Sizes pulse with scale tweens; keep the set bounded.
-        TTF_CloseFont(static_cast<TTF_Font*>(fonts_.begin()->second));
-        fonts_.erase(fonts_.begin());
+    if (font_ && fontSize_ == pixelSize) return font_;
+    if (font_ && TTF_SetFontSize(static_cast<TTF_Font*>(font_), pixelSize) == 0) {
+        fontSize_ = pixelSize;
+        return font_;
+    }
+    if (font_) {
+        Log(std::string("Text: cannot set the font to ") + std::to_string(pixelSize) + " px (" + TTF_GetError() +
+            "); opened again");
+        TTF_CloseFont(static_cast<TTF_Font*>(font_));
+        font_ = nullptr;
     }
     TTF_Font* font = TTF_OpenFontIndex(fontPath_.c_str(), pixelSize, fontIndex_);
     if (!font) {
@@ -69,7 +71,8 @@ void* TextGl::FontFor(int pixelSize) {
         }
         return nullptr;
     }
-    fonts_[pixelSize] = font;
+    font_ = font;
+    fontSize_ = pixelSize;
     return font;
 }
 
@@ -146,8 +149,9 @@ void TextGl::EndFrame(double seconds) { cache_.EndFrame(seconds); }
 
 void TextGl::Release() {
     cache_.Clear();
-    for (auto& [size, font] : fonts_) TTF_CloseFont(static_cast<TTF_Font*>(font));
-    fonts_.clear();
+    if (font_) TTF_CloseFont(static_cast<TTF_Font*>(font_));
+    font_ = nullptr;
+    fontSize_ = 0;
 }
 
 }  // namespace bs

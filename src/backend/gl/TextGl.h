@@ -2,7 +2,6 @@
 // Interface texts as textures: SDL_ttf over a fontconfig-chosen font that covers
 // Chinese, rendered white (the draw tints them) and kept while they are in use.
 #include <cstdint>
-#include <map>
 #include <string>
 #include <unordered_map>
 
@@ -47,13 +46,16 @@ private:
                    (static_cast<size_t>(k.align) << 20);
         }
     };
-    void* FontFor(int pixelSize);  // TTF_Font*
+    void* FontFor(int pixelSize);  // TTF_Font*, set to that size
 
     bool ready_ = false;
     bool fontMissingTold_ = false;
     std::string fontPath_;
     int fontIndex_ = 0;
-    std::map<int, void*> fonts_;
+    // One face for every size: a face of the Chinese font holds its tables, hundreds of
+    // KiB, and sizes pulse with scale tweens.
+    void* font_ = nullptr;
+    int fontSize_ = 0;
     // A failed text is kept too (id 0), so it is not retried every frame.
     KeptWhileSeen<Key, Texture, KeyHash> cache_;
 };
