@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "backend/gl/FramesInFlight.h"
+#include "backend/gl/MeshCache.h"
 #include "backend/gl/ScreenRows.h"
 #include "backend/gl/ShaderGl.h"
 #include "backend/gl/TextGl.h"
@@ -308,6 +310,8 @@ constexpr float kShadowLow = -1, kShadowHigh = 4;
 // The sky's fog, in world units along the view: the far belt melts into the horizon.
 constexpr float kFogStart = 9, kFogEnd = 26;
 constexpr int kTextureSize = 128;
+// Frames handed to the rasteriser and not yet finished: this frame's and the one before.
+constexpr int kFramesInFlight = 2;
 // The most indices a big part may have to be drawn in row bands.
 constexpr int kMostSplitIndices = 96;
 
@@ -338,11 +342,18 @@ bool IsClosed(const std::vector<Vector3>& verts, const std::vector<uint32_t>& tr
     return edges == reversed;
 }
 
+void WaitFor(FramesInFlight::Fence fence) {
+    const auto sync = reinterpret_cast<GLsync>(fence);
+    GLenum r = GL_TIMEOUT_EXPIRED;
+    while (r == GL_TIMEOUT_EXPIRED) r = glClientWaitSync(sync, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000);
+}
+
+void DropFence(FramesInFlight::Fence fence) { glDeleteSync(reinterpret_cast<GLsync>(fence)); }
+
 }  // namespace
 
 struct RendererGl::Impl {
     struct GpuMesh {
-        std::weak_ptr<const Mesh> mesh;
         GLuint vao = 0, vbo = 0, ebo = 0;
         std::vector<std::pair<GLsizei, GLsizei>> submeshes;  // first, count
         std::vector<bool> closed;                             // per submesh
@@ -372,7 +383,11 @@ struct RendererGl::Impl {
     std::vector<std::string> unknownTextures;  // told once each
     GLuint dynVao = 0, dynVbo = 0;  // lines, particles, interface quads
     size_t dynCapacity = 0;
-    std::unordered_map<const Mesh*, GpuMesh> meshes;
+    MeshCache<GpuMesh> meshes{[](GpuMesh& g) {
+        glDeleteVertexArrays(1, &g.vao);
+        glDeleteBuffers(1, &g.vbo);
+        glDeleteBuffers(1, &g.ebo);
+    }};
     std::vector<DrawItem> opaque;
     std::vector<DrawItem> blended;
     std::vector<Batch> batches;
@@ -390,8 +405,8 @@ struct RendererGl::Impl {
     Viewport lastViewport{0, 0, 0, 0};
     bool haveFrame = false;
     double lastSeconds = 0;
-    uint64_t frame = 0;
     int errorsTold = 0;
+    FramesInFlight inFlight{kFramesInFlight, WaitFor, DropFence};
 
     // Per-frame camera state.
     int viewRows = 0;  // the 3D view's height in framebuffer pixels
@@ -405,7 +420,6 @@ struct RendererGl::Impl {
 
     void Release();
     const GpuMesh* Upload(const MeshPtr& mesh);
-    void SweepMeshes();
     void MakeTextures();
     bool MakeShadowMap();
     GLuint TextureFor(const Material* m);
@@ -437,12 +451,8 @@ void RendererGl::Impl::CheckErrors(const char* where) {
 }
 
 void RendererGl::Impl::Release() {
-    for (auto& [key, g] : meshes) {
-        glDeleteVertexArrays(1, &g.vao);
-        glDeleteBuffers(1, &g.vbo);
-        glDeleteBuffers(1, &g.ebo);
-    }
-    meshes.clear();
+    inFlight.Clear();
+    meshes.Clear();
     for (auto& [name, id] : textures) glDeleteTextures(1, &id);
     textures.clear();
     if (whiteTex) glDeleteTextures(1, &whiteTex);
@@ -555,15 +565,7 @@ GLuint RendererGl::Impl::TextureFor(const Material* m) {
 }
 
 const RendererGl::Impl::GpuMesh* RendererGl::Impl::Upload(const MeshPtr& mesh) {
-    auto it = meshes.find(mesh.get());
-    if (it != meshes.end()) {
-        // The address may belong to a new mesh once the old one died.
-        if (it->second.mesh.lock() == mesh) return &it->second;
-        glDeleteVertexArrays(1, &it->second.vao);
-        glDeleteBuffers(1, &it->second.vbo);
-        glDeleteBuffers(1, &it->second.ebo);
-        meshes.erase(it);
-    }
+    if (const GpuMesh* known = meshes.Find(mesh)) return known;
     const Mesh& m = *mesh;
     const size_t n = m.vertices.size();
     const bool haveNormals = m.normals.size() == n;
@@ -577,7 +579,6 @@ const RendererGl::Impl::GpuMesh* RendererGl::Impl::Upload(const MeshPtr& mesh) {
         v.uv[0] = haveUv ? m.uv[i].x : 0, v.uv[1] = haveUv ? m.uv[i].y : 0;
     }
     GpuMesh g;
-    g.mesh = mesh;
     g.hasUv = haveUv;
     g.local = m.bounds();
     indexScratch.clear();
@@ -609,20 +610,7 @@ const RendererGl::Impl::GpuMesh* RendererGl::Impl::Upload(const MeshPtr& mesh) {
                  indexScratch.data(), GL_STATIC_DRAW);
     SetupLayout();
     glBindVertexArray(0);
-    return &(meshes[mesh.get()] = std::move(g));
-}
-
-void RendererGl::Impl::SweepMeshes() {
-    for (auto it = meshes.begin(); it != meshes.end();) {
-        if (it->second.mesh.expired()) {
-            glDeleteVertexArrays(1, &it->second.vao);
-            glDeleteBuffers(1, &it->second.vbo);
-            glDeleteBuffers(1, &it->second.ebo);
-            it = meshes.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    return &meshes.Add(mesh, std::move(g));
 }
 
 void RendererGl::Impl::Quad(float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
@@ -1339,7 +1327,7 @@ void RendererGl::Impl::CollectUi(Runtime& rt, Vector2 screen, float pixelScale) 
                     if (!(px > 0) || !std::isfinite(px)) continue;
                     int size = std::clamp(static_cast<int>(std::lround(px)), 4, 400);
                     // A text in motion (a pop, a bounce) steps through sizes 8 % apart and is
-                    // stretched in between: every new size opens the font at it and lays the
+                    // stretched in between: every new size sets the font to it and lays the
                     // text out again, frame after frame. At rest it is drawn at its own size.
                     float stretch = 1;
                     if (std::fabs(tween - 1) > 1e-3f) {
@@ -1459,9 +1447,11 @@ RendererGl::Viewport RendererGl::Fit(Vector2 phone, int fbW, int fbH) {
 }
 
 void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) {
-    const auto started = std::chrono::steady_clock::now();
     Impl& d = *impl_;
     if (!d.ready || framebufferWidth <= 0 || framebufferHeight <= 0) return;
+    // Waiting for the rasteriser is pacing, not this frame's drawing.
+    d.inFlight.BeforeFrame();
+    const auto started = std::chrono::steady_clock::now();
     const Vector2 screen = rt.ui().screenSize();
     const Viewport vp = Fit(screen, framebufferWidth, framebufferHeight);
     const bool usable = screen.x > 0 && screen.y > 0 && std::isfinite(screen.x) && std::isfinite(screen.y);
@@ -1558,8 +1548,9 @@ void RendererGl::Draw(Runtime& rt, int framebufferWidth, int framebufferHeight) 
 
     glDisable(GL_SCISSOR_TEST);
     glBindVertexArray(0);
-    d.text.EndFrame();
-    if (++d.frame % 120 == 0) d.SweepMeshes();
+    d.text.EndFrame(rt.unscaledTimeExact());
+    d.inFlight.AfterFrame(reinterpret_cast<FramesInFlight::Fence>(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)));
+    d.meshes.EndFrame();
     d.lastViewport = vp;
     d.haveFrame = true;
     d.lastSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -15,17 +15,20 @@ namespace bs {
 
 namespace {
 
-// Frames a text may go unseen before its texture is dropped (changing scores).
-constexpr uint64_t kKeepFrames = 90;
-constexpr size_t kMaxFontSizes = 48;
+// Game seconds a text may go unseen before its texture is dropped (changing scores).
+constexpr double kKeepSeconds = 1.5;
 
 
 }  // namespace
 
+TextGl::TextGl()
+    : cache_(kKeepSeconds, [](Texture& t) {
+          if (t.id) glDeleteTextures(1, &t.id);
+      }) {}
+
 TextGl::~TextGl() {
     // Textures need the context; the renderer calls Release while it is current.
-    for (auto& [size, font] : fonts_) TTF_CloseFont(static_cast<TTF_Font*>(font));
-    fonts_.clear();
+    if (font_) TTF_CloseFont(static_cast<TTF_Font*>(font_));
 }
 
 bool TextGl::Init() {
@@ -49,12 +52,16 @@ bool TextGl::Init() {
 }
 
 void* TextGl::FontFor(int pixelSize) {
-    auto it = fonts_.find(pixelSize);
-    if (it != fonts_.end()) return it->second;
-    if (fonts_.size() >= kMaxFontSizes) {
-        // Sizes pulse with scale tweens; keep the set bounded.
-        TTF_CloseFont(static_cast<TTF_Font*>(fonts_.begin()->second));
-        fonts_.erase(fonts_.begin());
+    if (font_ && fontSize_ == pixelSize) return font_;
+    if (font_ && TTF_SetFontSize(static_cast<TTF_Font*>(font_), pixelSize) == 0) {
+        fontSize_ = pixelSize;
+        return font_;
+    }
+    if (font_) {
+        Log(std::string("Text: cannot set the font to ") + std::to_string(pixelSize) + " px (" + TTF_GetError() +
+            "); opened again");
+        TTF_CloseFont(static_cast<TTF_Font*>(font_));
+        font_ = nullptr;
     }
     TTF_Font* font = TTF_OpenFontIndex(fontPath_.c_str(), pixelSize, fontIndex_);
     if (!font) {
@@ -64,21 +71,16 @@ void* TextGl::FontFor(int pixelSize) {
         }
         return nullptr;
     }
-    fonts_[pixelSize] = font;
+    font_ = font;
+    fontSize_ = pixelSize;
     return font;
 }
 
 const TextGl::Texture* TextGl::Get(const std::string& text, int pixelSize, Align align) {
     if (!ready_ || text.empty() || pixelSize <= 0) return nullptr;
     Key key{text, pixelSize, static_cast<int>(align)};
-    auto it = cache_.find(key);
-    if (it != cache_.end()) {
-        it->second.lastUsed = frame_;
-        return it->second.texture.id ? &it->second.texture : nullptr;
-    }
-    // A failed text is cached too (id 0), so it is not retried every frame.
-    Entry& entry = cache_[key];
-    entry.lastUsed = frame_;
+    if (const Texture* known = cache_.Find(key)) return known->id ? known : nullptr;
+    Texture& entry = cache_.Add(key, {});
     auto* font = static_cast<TTF_Font*>(FontFor(pixelSize));
     if (!font) return nullptr;
 
@@ -139,29 +141,17 @@ const TextGl::Texture* TextGl::Get(const std::string& text, int pixelSize, Align
         glDeleteTextures(1, &tex);
         return nullptr;
     }
-    entry.texture = {tex, width, height};
-    return &entry.texture;
+    entry = {tex, width, height};
+    return &entry;
 }
 
-void TextGl::EndFrame() {
-    ++frame_;
-    if (frame_ % 30 != 0) return;
-    for (auto it = cache_.begin(); it != cache_.end();) {
-        if (frame_ - it->second.lastUsed > kKeepFrames) {
-            if (it->second.texture.id) glDeleteTextures(1, &it->second.texture.id);
-            it = cache_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
+void TextGl::EndFrame(double seconds) { cache_.EndFrame(seconds); }
 
 void TextGl::Release() {
-    for (auto& [key, entry] : cache_)
-        if (entry.texture.id) glDeleteTextures(1, &entry.texture.id);
-    cache_.clear();
-    for (auto& [size, font] : fonts_) TTF_CloseFont(static_cast<TTF_Font*>(font));
-    fonts_.clear();
+    cache_.Clear();
+    if (font_) TTF_CloseFont(static_cast<TTF_Font*>(font_));
+    font_ = nullptr;
+    fontSize_ = 0;
 }
 
 }  // namespace bs

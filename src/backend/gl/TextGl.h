@@ -2,9 +2,10 @@
 // Interface texts as textures: SDL_ttf over a fontconfig-chosen font that covers
 // Chinese, rendered white (the draw tints them) and kept while they are in use.
 #include <cstdint>
-#include <map>
 #include <string>
 #include <unordered_map>
+
+#include "backend/gl/KeptWhileSeen.h"
 
 namespace bs {
 
@@ -16,7 +17,7 @@ public:
         int width = 0, height = 0;
     };
 
-    TextGl() = default;
+    TextGl();
     ~TextGl();
     TextGl(const TextGl&) = delete;
     TextGl& operator=(const TextGl&) = delete;
@@ -26,8 +27,9 @@ public:
     // The text's texture at a pixel size, lines aligned within it; null for empty text
     // or when rendering fails. Needs the GL context current.
     const Texture* Get(const std::string& text, int pixelSize, Align align);
-    // Drops textures unused for a while; call once per drawn frame.
-    void EndFrame();
+    // Drops textures not drawn for a while; call once per drawn frame, with the game's
+    // unscaled seconds.
+    void EndFrame(double seconds);
     // Deletes every texture and font (GL context current).
     void Release();
 
@@ -44,19 +46,18 @@ private:
                    (static_cast<size_t>(k.align) << 20);
         }
     };
-    struct Entry {
-        Texture texture;
-        uint64_t lastUsed = 0;
-    };
-    void* FontFor(int pixelSize);  // TTF_Font*
+    void* FontFor(int pixelSize);  // TTF_Font*, set to that size
 
     bool ready_ = false;
     bool fontMissingTold_ = false;
     std::string fontPath_;
     int fontIndex_ = 0;
-    std::map<int, void*> fonts_;
-    std::unordered_map<Key, Entry, KeyHash> cache_;
-    uint64_t frame_ = 0;
+    // One face for every size: a face of the Chinese font holds its tables, hundreds of
+    // KiB, and sizes pulse with scale tweens.
+    void* font_ = nullptr;
+    int fontSize_ = 0;
+    // A failed text is kept too (id 0), so it is not retried every frame.
+    KeptWhileSeen<Key, Texture, KeyHash> cache_;
 };
 
 }  // namespace bs
