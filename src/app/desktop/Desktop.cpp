@@ -378,9 +378,9 @@ int DesktopApp::Demo() {
 }
 
 // The player who warmed the belt up keeps playing: a lost run would measure an empty belt.
-// Frames run as in the game loop: swapped, not waited for, so a frame's own work overlaps
-// the rasteriser's drawing of the one before; the rate is frames over the time until the
-// last of them is finished.
+// Frames run as in the game loop: swapped, with no more frames queued for the rasteriser
+// than the renderer allows (as a phone's driver), so a frame's own work overlaps the
+// drawing of the one before; the rate is frames over the time until the last is finished.
 int DesktopApp::Measure(int frames, AutoPlayer& player) {
     Runtime& rt = *h_.runtime;
     RendererGl* renderer = Renderer();
