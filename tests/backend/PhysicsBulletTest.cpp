@@ -55,7 +55,7 @@ public:
 };
 
 // Slides its object along z every physics step, as a belt segment does.
-class Slider : public Component {
+class SlidingBody : public Component {
 public:
     float speed = 2;
     void FixedUpdate() override { transform().Translate({0, 0, speed * runtime().time.fixedDeltaTime}, true); }
@@ -242,7 +242,7 @@ TEST_F(Physics, FallingBodyLandsOnGroundAndStopsWithOneContactNoticePerColliderP
 TEST_F(Physics, DynamicItemRidesSlidingBeltAsItsChildAndMayBeMovedByTheGame) {
     GameObject* belt = Make("Belt", {0, -0.5f, 0});
     Box(belt, {4, 1, 40});
-    belt->AddComponent<Slider>()->speed = 2;
+    belt->AddComponent<SlidingBody>()->speed = 2;
     GameObject* item = Make("Item", {0, 0.5f, 0});
     Box(item, Vector3::One());
     Rigidbody* rb = Body(item);
