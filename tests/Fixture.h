@@ -2,6 +2,7 @@
 // A headless runtime with a seeded random source and a temporary data folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +16,11 @@
 #include "platform/ui.h"
 
 namespace bs::test {
+
+// Whether any clip of a family (its name's start) is among the clips heard.
+inline bool HeardFrom(const std::vector<std::string>& heard, const std::string& family) {
+    return std::any_of(heard.begin(), heard.end(), [&](const std::string& clip) { return clip.rfind(family, 0) == 0; });
+}
 
 inline std::string MakeTempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "beltsmash-test-XXXXXX").string();

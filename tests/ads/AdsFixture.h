@@ -9,6 +9,9 @@
 
 namespace bs::test {
 
+// The stored switch of the ads' consent.
+inline constexpr const char* kAdMobFlag = "visiblToggleAdMob";
+
 class AdsFixture : public RuntimeFixture {
 protected:
     void SetUp() override {

@@ -16,7 +16,6 @@
 namespace bs::test {
 namespace {
 
-constexpr const char* kAdMobFlag = "visiblToggleAdMob";
 constexpr const char* kAnalyticsFlag = "visiblToggleGoogleAnl";
 
 class Consent : public AdsFixture {

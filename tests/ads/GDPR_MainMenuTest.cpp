@@ -13,7 +13,6 @@
 namespace bs::test {
 namespace {
 
-constexpr const char* kAdMobFlag = "visiblToggleAdMob";
 constexpr const char* kAnalyticsEvent = "Аналитика: Update_StatAnalyticGDPR";
 
 class ConsentPanel : public AdsFixture {

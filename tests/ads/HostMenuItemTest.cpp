@@ -18,13 +18,13 @@
 namespace bs::test {
 namespace {
 
-struct Kind {
+struct HostItemKind {
     const char* object;
     const char* query;
     const char* callback;
     const char* click;  // null: the item has no click
 };
-const Kind kKinds[] = {
+const HostItemKind kKinds[] = {
     {"PolicyItem", "SetPolicy", "setPolicy", "Policy"},
     {"MoreGameItem", "SetMoreGame", "setMoreGame", "MoreGame"},
     {"ZhuxiaoItem", "SetZhuxiao", "setZhuxiao", "Zhuxiao"},
@@ -59,7 +59,7 @@ protected:
         });
     }
 
-    GameObject* Item(const Kind& k) {
+    GameObject* Item(const HostItemKind& k) {
         for (GameObject* o : rt().AllObjects())
             if (o->name == k.object) return o;
         return nullptr;
@@ -81,7 +81,7 @@ TEST_F(HostItems, EveryEnableAsksTheHostWithNameCallbackAndTestValue) {
     LoadScene("Items");
     StepFrames(1);
     auto calls = h.host->TakeCalls();
-    for (const Kind& k : kKinds) {
+    for (const HostItemKind& k : kKinds) {
         SCOPED_TRACE(k.object);
         int asked = 0;
         for (auto& c : calls)
@@ -91,7 +91,7 @@ TEST_F(HostItems, EveryEnableAsksTheHostWithNameCallbackAndTestValue) {
             }
         EXPECT_EQ(asked, 1);
     }
-    for (const Kind& k : kKinds) {
+    for (const HostItemKind& k : kKinds) {
         SCOPED_TRACE(k.object);
         GameObject* o = Item(k);
         ASSERT_NE(o, nullptr);
@@ -109,7 +109,7 @@ TEST_F(HostItems, HostAnswerOfMinusOneHidesTheItemAnythingElseKeepsIt) {
         bool shown;
     };
     const Answer answers[] = {{"-1", false}, {"0", true}, {"1", true}, {"", true}, {std::nullopt, true}};
-    for (const Kind& k : kKinds)
+    for (const HostItemKind& k : kKinds)
         for (const Answer& a : answers) {
             SCOPED_TRACE(std::string(k.object) + " answer " + a.value.value_or("(none)"));
             Relaunch();
@@ -143,7 +143,7 @@ TEST_F(HostItems, EmailShowsTheHostsMailboxAndKeepsItsButtonOff) {
 TEST_F(HostItems, ClickCallsTheHostOnceHoweverOftenTheItemWasEnabled) {
     LoadScene("Items");
     StepFrames(1);
-    for (const Kind& k : kKinds) {
+    for (const HostItemKind& k : kKinds) {
         SCOPED_TRACE(k.object);
         GameObject* o = Item(k);
         ASSERT_NE(o, nullptr);

@@ -35,42 +35,42 @@ namespace bs {
 namespace {
 
 using Json = nlohmann::json;
-using Kind = ScriptCommand::Kind;
+using CommandKind = ScriptCommand::Kind;
 
 // ---- the script language -----------------------------------------------------
 
 TEST(ScriptParser, ReadsEachCommandWithItsArguments) {
     struct Case {
         const char* line;
-        Kind kind;
+        CommandKind kind;
         int64_t frames;
         std::vector<float> points;
         const char* name;
     };
     const Case cases[] = {
-        {"wait 1.5", Kind::Wait, 90, {}, ""},
-        {"wait 0.1", Kind::Wait, 6, {}, ""},            // 0.1 * 60 is 6.000000000000001 in doubles
-        {"wait 0.0166666667", Kind::Wait, 1, {}, ""},   // one frame, not two
-        {"wait 0.02", Kind::Wait, 2, {}, ""},           // part of a frame is a whole frame
-        {"wait 0", Kind::Wait, 0, {}, ""},
-        {"frames 10", Kind::Frames, 10, {}, ""},
-        {"press PlayButton", Kind::Press, 0, {}, "PlayButton"},
-        {"press Button (1)  # the second one", Kind::Press, 0, {}, "Button (1)"},  // names may hold spaces
-        {"hold Kick", Kind::Hold, 0, {}, "Kick"},
-        {"release Kick", Kind::Release, 0, {}, "Kick"},
-        {"tap 0.5 0.25", Kind::Tap, 0, {0.5f, 0.25f}, ""},
-        {"drag 0.1 0.5 0.9 0.5 0.5", Kind::Drag, 30, {0.1f, 0.5f, 0.9f, 0.5f}, ""},
-        {"drag 0 0 1 1 0", Kind::Drag, 1, {0, 0, 1, 1}, ""},  // the release frame still moves it
-        {"key back", Kind::KeyBack, 0, {}, ""},
-        {"focus lost", Kind::FocusLost, 0, {}, ""},
-        {"focus gained", Kind::FocusGained, 0, {}, ""},
-        {"load Level_1", Kind::Load, 0, {}, "Level_1"},
-        {"pref delete Star", Kind::PrefDelete, 0, {}, "Star"},
-        {"savedgames read late 2", Kind::SavedGames, 120, {}, "late"},
-        {"keychain write fail", Kind::Keychain, 0, {}, "fail"},
-        {"\tdump\r", Kind::Dump, 0, {}, ""},  // tabs and a CRLF ending
-        {"quit # done", Kind::Quit, 0, {}, ""},
-        {"screenshot shots/menu.png", Kind::Screenshot, 0, {}, "shots/menu.png"},
+        {"wait 1.5", CommandKind::Wait, 90, {}, ""},
+        {"wait 0.1", CommandKind::Wait, 6, {}, ""},            // 0.1 * 60 is 6.000000000000001 in doubles
+        {"wait 0.0166666667", CommandKind::Wait, 1, {}, ""},   // one frame, not two
+        {"wait 0.02", CommandKind::Wait, 2, {}, ""},           // part of a frame is a whole frame
+        {"wait 0", CommandKind::Wait, 0, {}, ""},
+        {"frames 10", CommandKind::Frames, 10, {}, ""},
+        {"press PlayButton", CommandKind::Press, 0, {}, "PlayButton"},
+        {"press Button (1)  # the second one", CommandKind::Press, 0, {}, "Button (1)"},  // names may hold spaces
+        {"hold Kick", CommandKind::Hold, 0, {}, "Kick"},
+        {"release Kick", CommandKind::Release, 0, {}, "Kick"},
+        {"tap 0.5 0.25", CommandKind::Tap, 0, {0.5f, 0.25f}, ""},
+        {"drag 0.1 0.5 0.9 0.5 0.5", CommandKind::Drag, 30, {0.1f, 0.5f, 0.9f, 0.5f}, ""},
+        {"drag 0 0 1 1 0", CommandKind::Drag, 1, {0, 0, 1, 1}, ""},  // the release frame still moves it
+        {"key back", CommandKind::KeyBack, 0, {}, ""},
+        {"focus lost", CommandKind::FocusLost, 0, {}, ""},
+        {"focus gained", CommandKind::FocusGained, 0, {}, ""},
+        {"load Level_1", CommandKind::Load, 0, {}, "Level_1"},
+        {"pref delete Star", CommandKind::PrefDelete, 0, {}, "Star"},
+        {"savedgames read late 2", CommandKind::SavedGames, 120, {}, "late"},
+        {"keychain write fail", CommandKind::Keychain, 0, {}, "fail"},
+        {"\tdump\r", CommandKind::Dump, 0, {}, ""},  // tabs and a CRLF ending
+        {"quit # done", CommandKind::Quit, 0, {}, ""},
+        {"screenshot shots/menu.png", CommandKind::Screenshot, 0, {}, "shots/menu.png"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -103,7 +103,7 @@ TEST(ScriptParser, PrefValuesKeepTheirTypeAndStringsTakeTheRestOfTheLine) {
         ParsedLine p = ParseScriptLine(c.line, 1);
         ASSERT_FALSE(p.error) << p.error->message;
         ASSERT_TRUE(p.command && p.command->pref);
-        EXPECT_EQ(p.command->kind, Kind::PrefSet);
+        EXPECT_EQ(p.command->kind, CommandKind::PrefSet);
         EXPECT_EQ(*p.command->pref, c.value);
     }
 }

@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const std::string& path) {
+std::string FileText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -91,7 +91,7 @@ TEST_F(DataFolderTest, ALinkInPlaceOfTheLockFileIsRemovedNotFollowed) {
     auto lock = DataFolderLock::Acquire(data, status, error);
     ASSERT_TRUE(lock) << error;
     EXPECT_FALSE(IsLink(lockPath));
-    EXPECT_EQ(ReadAll(outside), "not the game's");
+    EXPECT_EQ(FileText(outside), "not the game's");
     // The outside file was never locked through the link.
     DataFolderLock::Status other{};
     EXPECT_FALSE(DataFolderLock::Acquire(data, other, error));
@@ -145,7 +145,7 @@ TEST_F(DataFolderTest, StoresPlantedAsLinksAreMovedAsideAndAFreshStoreIsKept) {
         s.SetInt("Star", 999);
         s.Commit();
     }
-    const std::string before = ReadAll(elsewhere);
+    const std::string before = FileText(elsewhere);
     struct Row {
         const char* what;
         std::string link;    // planted as a link to `elsewhere`
@@ -182,7 +182,7 @@ TEST_F(DataFolderTest, StoresPlantedAsLinksAreMovedAsideAndAFreshStoreIsKept) {
                 asideIsTheLink = true;
         EXPECT_TRUE(asideIsTheLink) << "the link is kept aside, not deleted";
         EXPECT_EQ(log.RecentCount("is a link"), 1);
-        EXPECT_EQ(ReadAll(elsewhere), before);
+        EXPECT_EQ(FileText(elsewhere), before);
         EXPECT_EQ(ModeOf(row.store), 0600u);
     }
 }
@@ -193,16 +193,16 @@ TEST_F(DataFolderTest, AppendedLogsNeverWriteThroughALink) {
     DebugLog::OpenFile(debugLog);
     Log("a line for the game's own log");
     DebugLog::CloseFile();
-    EXPECT_EQ(ReadAll(outside), "not the game's");
+    EXPECT_EQ(FileText(outside), "not the game's");
     EXPECT_FALSE(IsLink(debugLog));
-    EXPECT_NE(ReadAll(debugLog).find("a line for the game's own log"), std::string::npos);
+    EXPECT_NE(FileText(debugLog).find("a line for the game's own log"), std::string::npos);
     EXPECT_EQ(ModeOf(debugLog), 0600u);
 
     const std::string events = data + "/" + EventLog::kFileName;
     fs::create_symlink(outside, events);
     EventLog eventLog(data);
     EXPECT_FALSE(eventLog.Append(Clock::TimePoint{}, "ButtonPress", {}));
-    EXPECT_EQ(ReadAll(outside), "not the game's");
+    EXPECT_EQ(FileText(outside), "not the game's");
 }
 
 TEST_F(DataFolderTest, AKeychainThatIsNoPlainFileIsNeitherReadNorReplaced) {
@@ -225,7 +225,7 @@ TEST_F(DataFolderTest, AKeychainThatIsNoPlainFileIsNeitherReadNorReplaced) {
         EXPECT_FALSE(keychain.Set("countCoins", "5").ok);
         EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(path)));
     }
-    EXPECT_EQ(ReadAll(outside), "not the game's");
+    EXPECT_EQ(FileText(outside), "not the game's");
 }
 
 // Each would once wait for a writer that never comes.

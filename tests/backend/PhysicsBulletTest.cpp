@@ -55,13 +55,13 @@ public:
 };
 
 // Slides its object along z every physics step, as a belt segment does.
-class Slider : public Component {
+class SlidingBody : public Component {
 public:
     float speed = 2;
     void FixedUpdate() override { transform().Translate({0, 0, speed * runtime().time.fixedDeltaTime}, true); }
 };
 
-void ExpectNear(Vector3 actual, Vector3 expected, float tol) {
+void ExpectWithin(Vector3 actual, Vector3 expected, float tol) {
     EXPECT_NEAR(actual.x, expected.x, tol);
     EXPECT_NEAR(actual.y, expected.y, tol);
     EXPECT_NEAR(actual.z, expected.z, tol);
@@ -172,8 +172,8 @@ TEST_F(Physics, HeldStepsLeaveEveryBodyAsItWasAndTheReleaseGoesOnFromThere) {
     rt().HoldPhysics(true);
     Steps(60);  // long enough to have landed
     EXPECT_EQ(counter->steps, stepped) << "no FixedUpdate while held";
-    ExpectNear(box->transform().position(), at, 0);
-    ExpectNear(rb->velocity(), v, 0);
+    ExpectWithin(box->transform().position(), at, 0);
+    ExpectWithin(rb->velocity(), v, 0);
     EXPECT_TRUE(log.empty()) << "no contact either";
     EXPECT_GT(rt().gameTime(), 1.3) << "game time went on";
 
@@ -220,7 +220,7 @@ TEST_F(Physics, FallingBodyLandsOnGroundAndStopsWithOneContactNoticePerColliderP
         Steps(150);
 
         // Both shapes rest with their bottom on the ground's top at y = 0.
-        ExpectNear(body->transform().position(), {0, 0.5f, 0}, 0.03f);
+        ExpectWithin(body->transform().position(), {0, 0.5f, 0}, 0.03f);
         EXPECT_LT(rb->velocity().Length(), 0.05f);
         std::vector<std::string> got = log;
         std::sort(got.begin(), got.end());
@@ -242,7 +242,7 @@ TEST_F(Physics, FallingBodyLandsOnGroundAndStopsWithOneContactNoticePerColliderP
 TEST_F(Physics, DynamicItemRidesSlidingBeltAsItsChildAndMayBeMovedByTheGame) {
     GameObject* belt = Make("Belt", {0, -0.5f, 0});
     Box(belt, {4, 1, 40});
-    belt->AddComponent<Slider>()->speed = 2;
+    belt->AddComponent<SlidingBody>()->speed = 2;
     GameObject* item = Make("Item", {0, 0.5f, 0});
     Box(item, Vector3::One());
     Rigidbody* rb = Body(item);
@@ -251,7 +251,7 @@ TEST_F(Physics, DynamicItemRidesSlidingBeltAsItsChildAndMayBeMovedByTheGame) {
 
     // One second at 2 m/s: the item is carried, still resting on the belt.
     EXPECT_NEAR(belt->transform().position().z, 2.0f, 1e-3f);
-    ExpectNear(item->transform().position(), {0, 0.5f, 2}, 0.03f);
+    ExpectWithin(item->transform().position(), {0, 0.5f, 2}, 0.03f);
     EXPECT_LT(std::fabs(rb->velocity().z), 0.1f);
 
     // The game puts a dynamic body somewhere else: the simulation takes it from there.
@@ -279,8 +279,8 @@ TEST_F(Physics, ColliderUnderAMovedBeltIsMetByRaysAtItsNewPlace) {
         EXPECT_EQ(hit.rigidbody, beltBody);
         EXPECT_EQ(hit.bodyObject, kinematicBelt ? belt : cargo);
         EXPECT_NEAR(hit.distance, 8.5f, 1e-3f);
-        ExpectNear(hit.point, {0, 1.5f, 5}, 1e-3f);
-        ExpectNear(hit.normal, Vector3::Up(), 1e-3f);
+        ExpectWithin(hit.point, {0, 1.5f, 5}, 1e-3f);
+        ExpectWithin(hit.normal, Vector3::Up(), 1e-3f);
         EXPECT_FALSE(world().Raycast({0, 10, 0}, Vector3::Down(), hit)) << "met at the old place";
 
         // Steps keep it where the transform says; a kinematic body does not fall.
@@ -440,7 +440,7 @@ TEST_F(Physics, RaysMeetTriggersAndSolidsNearestFirstHonourTheMaskAndNeverLayerT
             EXPECT_EQ(names, c.hits);
             for (size_t i = 0; i < std::min(all.size(), c.distances.size()); ++i) {
                 EXPECT_NEAR(all[i].distance, c.distances[i], 1e-3f);
-                ExpectNear(all[i].normal, Vector3::Back(), 1e-3f);
+                ExpectWithin(all[i].normal, Vector3::Back(), 1e-3f);
                 EXPECT_NEAR(all[i].point.z, c.distances[i], 1e-3f);
             }
             RaycastHit nearest;
@@ -492,10 +492,10 @@ TEST_F(Physics, ForcesActOverOneStepAndTheOtherModesAtOnce) {
         rb->SetVelocity({});
         rb->AddForce(c.push, c.mode);
         Steps(1);
-        ExpectNear(rb->velocity(), c.velocity, 1e-4f);
+        ExpectWithin(rb->velocity(), c.velocity, 1e-4f);
         // Spent in that step: the next one adds gravity only.
         Steps(1);
-        ExpectNear(rb->velocity(), c.velocity - Vector3{0, g, 0}, 1e-4f);
+        ExpectWithin(rb->velocity(), c.velocity - Vector3{0, g, 0}, 1e-4f);
     }
 }
 
@@ -504,7 +504,7 @@ TEST_F(Physics, KinematicBodyHoldsStillUntilLetGoAndHoldsAgainWhereItIsPut) {
     Box(pusher, {0.5f, 0.5f, 0.5f});
     Rigidbody* rb = Body(pusher, true);
     Steps(25);
-    ExpectNear(pusher->transform().position(), {0, 5, 0}, 1e-6f);
+    ExpectWithin(pusher->transform().position(), {0, 5, 0}, 1e-6f);
 
     // The throw: still, let go, pushed over one step, heavier gravity from now on.
     rb->SetVelocity({});
@@ -512,7 +512,7 @@ TEST_F(Physics, KinematicBodyHoldsStillUntilLetGoAndHoldsAgainWhereItIsPut) {
     rb->AddForce({425, 850, 0});
     world().SetGravity({0, -21.5f, 0});
     Steps(1);
-    ExpectNear(rb->velocity(), {8.5f, 17 - 21.5f * kStep, 0}, 1e-4f);
+    ExpectWithin(rb->velocity(), {8.5f, 17 - 21.5f * kStep, 0}, 1e-4f);
     Steps(24);
     EXPECT_GT(pusher->transform().position().x, 3.0f);
 
@@ -521,7 +521,7 @@ TEST_F(Physics, KinematicBodyHoldsStillUntilLetGoAndHoldsAgainWhereItIsPut) {
     rb->isKinematic = true;
     pusher->transform().SetPosition({0, 5, 0});
     Steps(25);
-    ExpectNear(pusher->transform().position(), {0, 5, 0}, 1e-6f);
+    ExpectWithin(pusher->transform().position(), {0, 5, 0}, 1e-6f);
 }
 
 TEST_F(Physics, SetGravityReachesEveryBodyOldAndNew) {
@@ -655,13 +655,13 @@ TEST_F(Physics, ColliderBoundsFollowShapeScaleAndTurnWithOrWithoutTheWorld) {
         Bounds fromWorld;
         EXPECT_FALSE(world().ColliderBounds(*col, fromWorld));
         Bounds b = col->bounds();
-        ExpectNear(b.center, c.expected.center, 1e-4f);
-        ExpectNear(b.extents, c.expected.extents, 1e-4f);
+        ExpectWithin(b.center, c.expected.center, 1e-4f);
+        ExpectWithin(b.extents, c.expected.extents, 1e-4f);
         Steps(1);
         ASSERT_TRUE(world().ColliderBounds(*col, fromWorld));
         b = col->bounds();
-        ExpectNear(b.center, c.expected.center, c.worldSlack);
-        ExpectNear(b.extents, c.expected.extents, c.worldSlack);
+        ExpectWithin(b.center, c.expected.center, c.worldSlack);
+        ExpectWithin(b.extents, c.expected.extents, c.worldSlack);
     }
 }
 

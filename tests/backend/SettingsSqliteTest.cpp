@@ -429,7 +429,7 @@ pid_t StartChild(const std::string& path, ChildPlan plan, int& reports) {
 }
 
 // Reads reports until one reaches `frame`; false if the child died first.
-bool WaitForFrame(int reports, int32_t frame) {
+bool WaitForReportedFrame(int reports, int32_t frame) {
     int32_t reported = 0;
     while (reported < frame) {
         if (read(reports, &reported, sizeof reported) != static_cast<ssize_t>(sizeof reported)) return false;
@@ -457,7 +457,7 @@ TEST_F(SettingsSqliteTest, ProcessKilledMidFrameLeavesOnlyWholeFrames) {
         int reports = -1;
         const pid_t pid = StartChild(db, ChildPlan::CommitForever, reports);
         ASSERT_GT(pid, 0);
-        const bool reached = WaitForFrame(reports, stored + k.framesFirst);
+        const bool reached = WaitForReportedFrame(reports, stored + k.framesFirst);
         int32_t lastReported = stored + k.framesFirst;
         if (k.extraMicros > 0) usleep(static_cast<useconds_t>(k.extraMicros));
         KillChild(pid);
@@ -480,7 +480,7 @@ TEST_F(SettingsSqliteTest, ProcessKilledLosesOnlyTheUncommittedFrame) {
     int reports = -1;
     const pid_t pid = StartChild(db, ChildPlan::CommitOneThenWriteOne, reports);
     ASSERT_GT(pid, 0);
-    const bool reached = WaitForFrame(reports, 1);
+    const bool reached = WaitForReportedFrame(reports, 1);
     KillChild(pid);
     close(reports);
     ASSERT_TRUE(reached);

@@ -49,7 +49,7 @@ AnimationClipPtr SwingClip() {
 }
 
 // Idle -> Swing while "IsKick"; back to Idle when it drops or the swing ends.
-AnimatorControllerPtr ToolController() {
+AnimatorControllerPtr ToolAnimator() {
     auto c = std::make_shared<AnimatorController>();
     c->name = "Tool";
     c->parameters = {{"IsKick", AnimatorParameter::Type::Bool, 0}};
@@ -113,7 +113,7 @@ TEST_F(AnimationTest, HeldKickSwingsWithItsKeyframesInOrderOncePerSwing) {
     // Built by a scene, as the game's tool is: the controller is set after the component is added.
     rt().RegisterScene("Tool", [](Runtime& r) {
         GameObject* o = r.CreateObject("Tool");
-        o->AddComponent<Animator>()->runtimeAnimatorController = ToolController();
+        o->AddComponent<Animator>()->runtimeAnimatorController = ToolAnimator();
         o->AddComponent<Receiver>();
     });
     LoadScene("Tool");
@@ -154,7 +154,7 @@ TEST_F(AnimationTest, HeldKickSwingsWithItsKeyframesInOrderOncePerSwing) {
 }
 
 TEST_F(AnimationTest, SpeedZeroFreezesTimeEventsAndTransitionsAndOneResumes) {
-    auto [tool, anim, rec] = Make("Tool", ToolController());
+    auto [tool, anim, rec] = Make("Tool", ToolAnimator());
     anim->SetBool("IsKick", true);
     ASSERT_TRUE(StepUntil([&] { return !rec->calls.empty(); }));  // the whoosh has played
     ASSERT_EQ(rec->Names(), std::vector<std::string>{"PlayWaitAudio"});
@@ -295,7 +295,7 @@ TEST_F(AnimationTest, DisabledOrInactiveAnimatorStandsStillAndCarriesOnWhenBack)
     for (auto& c : cases) {
         SCOPED_TRACE(c.what);
         GameObject* parent = rt().CreateObject(std::string("Holder ") + c.what);
-        Animated a = Make(std::string("Tool ") + c.what, ToolController());
+        Animated a = Make(std::string("Tool ") + c.what, ToolAnimator());
         a.object->transform().SetParent(&parent->transform());
         a.anim->SetBool("IsKick", true);
         StepFrames(3);
@@ -354,7 +354,7 @@ TEST_F(AnimationTest, HandlerRemovingTheAnimatedObjectMidEventStopsItsEventsAndO
 
 TEST_F(AnimationTest, UnknownNamesLogOnceAndChangeNothing) {
     LogCapture log(dataDir + "/log.txt");
-    auto [tool, anim, rec] = Make("Tool", ToolController());
+    auto [tool, anim, rec] = Make("Tool", ToolAnimator());
     StepFrames(1);
     log.Mark();
     anim->SetBool("IsKik", true);
@@ -397,7 +397,7 @@ public:
 };
 
 TEST_F(AnimationTest, DumpShowsStateTimeSpeedAndParameters) {
-    auto c = std::make_shared<AnimatorController>(*ToolController());
+    auto c = std::make_shared<AnimatorController>(*ToolAnimator());
     c->parameters.push_back({"Power", AnimatorParameter::Type::Float, 0.5f});
     c->parameters.push_back({"Combo", AnimatorParameter::Type::Int, 2});
     auto [tool, anim, rec] = Make("Tool", c);

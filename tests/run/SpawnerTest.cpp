@@ -52,7 +52,7 @@ struct SpawnSetup {
     std::string ordinaryTag = "Stump";  // tag of entry 1
 };
 
-struct Spawn {
+struct SpawnedItem {
     std::string name;
     double at;
     Vector3 position;
@@ -111,8 +111,8 @@ protected:
 
     // Runs frames until n new items have appeared, recording and removing each so the
     // scene holds no clock or heart; stops after maxSeconds of game time.
-    std::vector<Spawn> Collect(int n, double maxSeconds = 600) {
-        std::vector<Spawn> out;
+    std::vector<SpawnedItem> Collect(int n, double maxSeconds = 600) {
+        std::vector<SpawnedItem> out;
         const double until = rt().gameTime() + maxSeconds;
         while (static_cast<int>(out.size()) < n && rt().gameTime() < until) {
             StepFrames(1);

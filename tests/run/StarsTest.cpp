@@ -15,7 +15,7 @@
 namespace bs {
 namespace {
 
-Ref<Text> AddText(Runtime& r, const char* name) { return r.CreateObject(name)->AddComponent<Text>(); }
+Ref<Text> AddLabel(Runtime& r, const char* name) { return r.CreateObject(name)->AddComponent<Text>(); }
 
 // A mode scene with the run controller, the star keeper and its game-over panel parts.
 void BuildStarScene(Runtime& r) {
@@ -30,11 +30,11 @@ void BuildStarScene(Runtime& r) {
     gm->uiController = r.CreateObject("UIController")->AddComponent<UIController>();
 
     auto* st = r.CreateObject("StarController")->AddComponent<StarController>();
-    st->starTextInGame = AddText(r, "StarText");
-    st->starTextInGameOver = AddText(r, "RunStarsText");
-    st->allStarTextInGameOver = AddText(r, "BalanceText");
-    st->continueStarCostText = AddText(r, "ContinueLabel");
-    st->double_money_count_text = AddText(r, "DoubleCountText");
+    st->starTextInGame = AddLabel(r, "StarText");
+    st->starTextInGameOver = AddLabel(r, "RunStarsText");
+    st->allStarTextInGameOver = AddLabel(r, "BalanceText");
+    st->continueStarCostText = AddLabel(r, "ContinueLabel");
+    st->double_money_count_text = AddLabel(r, "DoubleCountText");
     for (const char* name : {"AdsButton0", "AdsButton1"}) st->adsButtons.push_back(r.CreateObject(name));
     st->Panel_double_coins = r.CreateObject("Panel_double_coins");
     auto* money = r.CreateObject("Money")->AddComponent<RectTransform>();

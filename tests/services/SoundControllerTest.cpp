@@ -13,7 +13,7 @@
 namespace bs {
 namespace {
 
-using Kind = AudioEvent::Kind;
+using AudioKind = AudioEvent::Kind;
 
 // The persistent services plus a sound and a music button wired as a panel wires them.
 void BuildSoundRoom(Runtime& rt) {
@@ -56,7 +56,7 @@ protected:
         ASSERT_TRUE(SoundController::Instance);
         sc = SoundController::Instance.get();
         for (auto& e : h.audio->events())
-            if (e.kind == Kind::Play && e.clip == "music") musicSource = e.source;
+            if (e.kind == AudioKind::Play && e.clip == "music") musicSource = e.source;
         ASSERT_GT(musicSource, 0) << "the music never started";
         heardAtStart = Heard();
         effects = SourceOfNextPlay();
@@ -72,7 +72,7 @@ protected:
     std::string PictureOf(const char* name) { return ImageOf(name)->sprite ? ImageOf(name)->sprite->name : ""; }
     size_t Mark() const { return h.audio->events().size(); }
     // Sources that got an event of this kind since the mark.
-    std::set<int> SourcesSince(size_t mark, Kind kind) const {
+    std::set<int> SourcesSince(size_t mark, AudioKind kind) const {
         std::set<int> out;
         const auto& ev = h.audio->events();
         for (size_t i = mark; i < ev.size(); ++i)
@@ -126,9 +126,9 @@ TEST_F(Sound, PressingAToggleTwiceReturnsItToAudibleAndLeavesTheOtherAlone) {
 
         EXPECT_FALSE(rt().settings().HasKey(otherKey));
         EXPECT_FALSE(h.audio->IsMuted(other));
-        EXPECT_EQ(SourcesSince(mark, Kind::Mute).count(other) + SourcesSince(mark, Kind::Unmute).count(other), 0u);
+        EXPECT_EQ(SourcesSince(mark, AudioKind::Mute).count(other) + SourcesSince(mark, AudioKind::Unmute).count(other), 0u);
         // Toggling never restarts the music: it only mutes and unmutes it.
-        EXPECT_EQ(SourcesSince(mark, Kind::Play).count(musicSource), 0u);
+        EXPECT_EQ(SourcesSince(mark, AudioKind::Play).count(musicSource), 0u);
         EXPECT_TRUE(h.audio->IsPlaying(musicSource));
     }
 }
@@ -154,8 +154,8 @@ TEST_F(Sound, AStoredSwitchOutOfRangeMakesItsToggleDoNothing) {
         ASSERT_TRUE(Press(row.button));
         EXPECT_EQ(rt().settings().GetInt(row.key), row.stored);
         EXPECT_EQ(PictureOf(row.button), "scene_default");
-        EXPECT_TRUE(SourcesSince(mark, Kind::Mute).empty());
-        EXPECT_TRUE(SourcesSince(mark, Kind::Unmute).empty());
+        EXPECT_TRUE(SourcesSince(mark, AudioKind::Mute).empty());
+        EXPECT_TRUE(SourcesSince(mark, AudioKind::Unmute).empty());
     }
 }
 
@@ -180,14 +180,14 @@ TEST_F(Sound, StoredSwitchesDecideMutingAndPicturesAndPauseTouchesOnlyAudibleSou
         if (row.music == 0) audible.insert(musicSource);
         size_t mark = Mark();
         sc->Status_SoundMusic(false);
-        EXPECT_EQ(SourcesSince(mark, Kind::Pause), audible);
-        EXPECT_TRUE(SourcesSince(mark, Kind::UnPause).empty());
+        EXPECT_EQ(SourcesSince(mark, AudioKind::Pause), audible);
+        EXPECT_TRUE(SourcesSince(mark, AudioKind::UnPause).empty());
         EXPECT_EQ(h.audio->IsPlaying(musicSource), row.music == 1) << "a muted music keeps running silently";
 
         mark = Mark();
         sc->Status_SoundMusic(true);
-        EXPECT_EQ(SourcesSince(mark, Kind::UnPause), audible);
-        EXPECT_TRUE(SourcesSince(mark, Kind::Pause).empty());
+        EXPECT_EQ(SourcesSince(mark, AudioKind::UnPause), audible);
+        EXPECT_TRUE(SourcesSince(mark, AudioKind::Pause).empty());
         EXPECT_TRUE(h.audio->IsPlaying(musicSource));
     }
 }
@@ -202,7 +202,7 @@ TEST_F(Sound, EffectsOverlapAndStopAudioCutsOnlyTheEffects) {
 
     const size_t mark = Mark();
     sc->StopAudio();
-    EXPECT_EQ(SourcesSince(mark, Kind::Stop), std::set<int>{effects});
+    EXPECT_EQ(SourcesSince(mark, AudioKind::Stop), std::set<int>{effects});
     EXPECT_TRUE(h.audio->IsPlaying(musicSource));
 }
 

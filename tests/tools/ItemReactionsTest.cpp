@@ -21,10 +21,6 @@ namespace {
 using test::BuildItem;
 using test::kBeltTop;
 
-bool HeardFrom(const std::vector<std::string>& heard, const std::string& family) {
-    return std::any_of(heard.begin(), heard.end(), [&](const std::string& clip) { return clip.rfind(family, 0) == 0; });
-}
-
 class Items : public test::RuntimeFixture {
 protected:
     Items() { withContent = false; }
@@ -249,7 +245,7 @@ TEST_F(Items, BulletHitsCrushScoreAndSoundByTagAndTemplate) {
         EXPECT_EQ(TimeController::Instance->isSlowMo, row.slowMo);
         EXPECT_EQ(gm->isGameOver, row.lost);
         for (const std::string& family : watched)
-            EXPECT_EQ(HeardFrom(heard, family),
+            EXPECT_EQ(test::HeardFrom(heard, family),
                       std::find(row.sounds.begin(), row.sounds.end(), family) != row.sounds.end())
                 << family;
         EXPECT_TRUE(item.smashed->activeSelf()) << "crushed";

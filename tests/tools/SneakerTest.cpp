@@ -24,10 +24,6 @@
 namespace bs {
 namespace {
 
-bool HeardFrom(const std::vector<std::string>& heard, const std::string& family) {
-    return std::any_of(heard.begin(), heard.end(), [&](const std::string& clip) { return clip.rfind(family, 0) == 0; });
-}
-
 // From a tap to the stamp on the middle of the belt: the flight out (about 4 units at 10
 // a second) and the slap once the shoe is there.
 constexpr float kOutAndStamp = 0.6f;
@@ -141,8 +137,8 @@ TEST_F(Sneaker, AStampOnEachRunnerKindPaysItsReward) {
         EXPECT_EQ(TimeController::Instance->isSlowMo, row.slowMo);
         EXPECT_FALSE(gm->isGameOver);
         auto heard = Heard();
-        EXPECT_TRUE(HeardFrom(heard, "hitSneakersSound"));
-        EXPECT_TRUE(HeardFrom(heard, row.sound));
+        EXPECT_TRUE(test::HeardFrom(heard, "hitSneakersSound"));
+        EXPECT_TRUE(test::HeardFrom(heard, row.sound));
         ASSERT_TRUE(alive);
         EXPECT_TRUE(Squashed(runner));
         EXPECT_FALSE(rt().Find("BesideFx")) << "no miss mark on a hit";
@@ -274,7 +270,7 @@ TEST_F(Sneaker, AStampOnEmptyBeltSpendsTheHeartAndTheRunGoesOn) {
     ASSERT_TRUE(mark) << "the miss mark is shown";
     EXPECT_NEAR(mark->transform().position().x, 0.2f, 0.05f);
     EXPECT_NEAR(mark->transform().position().z, -2.0f, 0.05f);
-    EXPECT_TRUE(HeardFrom(Heard(), "hitSneakersSound"));
+    EXPECT_TRUE(test::HeardFrom(Heard(), "hitSneakersSound"));
     Advance(1.5f);
     EXPECT_FALSE(gm->isGameOver);
     EXPECT_FALSE(gm->isHeartAnim);

@@ -21,10 +21,6 @@ const std::vector<std::string> kWatchedSounds{"chopSoungs",   "pickersSoungs",  
                                               "axeMissSound", "besidePickerSound", "stumpSound",   "centerBonusSound",
                                               "explosionSound"};
 
-bool HeardFrom(const std::vector<std::string>& heard, const std::string& family) {
-    return std::any_of(heard.begin(), heard.end(), [&](const std::string& clip) { return clip.rfind(family, 0) == 0; });
-}
-
 class Strike : public test::RuntimeFixture {
 protected:
     Strike() { withContent = false; }
@@ -153,7 +149,7 @@ TEST_F(Strike, EachTagInEachHandToolModeHasItsConsequences) {
         }
         for (const std::string& family : kWatchedSounds) {
             const bool expected = std::find(row.sounds.begin(), row.sounds.end(), family) != row.sounds.end();
-            EXPECT_EQ(HeardFrom(heard, family), expected) << family;
+            EXPECT_EQ(test::HeardFrom(heard, family), expected) << family;
         }
         const std::string tag = row.tag;
         if (tag == "Dynamite") {
@@ -199,7 +195,7 @@ TEST_F(Strike, ADrivenNailStruckAgainIsNoMiss) {
     EXPECT_EQ(Stars(), stars);
     EXPECT_FALSE(tool.woodBeside->activeSelf());
     EXPECT_FALSE(gm->isGameOver);
-    EXPECT_FALSE(HeardFrom(Heard(), "stumpSound"));
+    EXPECT_FALSE(test::HeardFrom(Heard(), "stumpSound"));
 }
 
 TEST_F(Strike, DynamiteWithAHeldHeartSpendsTheHeartAndTheRunGoesOn) {
@@ -219,7 +215,7 @@ TEST_F(Strike, MissAfterTheGameOverZoneShowsNoWoodBeside) {
     gm->isGameOverZone = true;
     StrikeOnce();
     EXPECT_FALSE(tool.woodBeside->activeSelf());
-    EXPECT_TRUE(HeardFrom(Heard(), "axeMissSound"));
+    EXPECT_TRUE(test::HeardFrom(Heard(), "axeMissSound"));
     EXPECT_TRUE(gm->isGameOver);
 }
 
@@ -238,7 +234,7 @@ TEST_F(Strike, AxePerfectIsAKeptPieceFromPoint4ToPoint6AlongZ) {
         ASSERT_TRUE(itemRef);
         EXPECT_NEAR(itemRef->GetComponent<MeshRenderer>()->bounds().size().z, row.kept, 1e-4f);
         EXPECT_EQ(Score() - score0, row.perfect ? 2 : 1);
-        EXPECT_EQ(HeardFrom(Heard(), "centerBonusSound"), row.perfect);
+        EXPECT_EQ(test::HeardFrom(Heard(), "centerBonusSound"), row.perfect);
         EXPECT_EQ(tool.perfect->currentStateName(), row.perfect ? "Perfect" : "Idle");
     }
 }
