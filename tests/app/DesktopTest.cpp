@@ -149,9 +149,8 @@ TEST_F(DesktopGame, OffscreenGameAndHeadlessDriverPictureAFewSecondsOfTheBelt) {
 }
 
 // The dynamic loader names every library it maps (LD_DEBUG=files): a headless run maps
-// the window's only when it takes a picture, and then through the module; libcurl only
-// for a web address, which none of these runs fetches (the shipped document is a file).
-TEST_F(DesktopGame, HeadlessRunMapsTheWindowLibrariesOnlyForAPictureAndNoWebLibrary) {
+// the window's only when it takes a picture, and then through the module.
+TEST_F(DesktopGame, HeadlessRunMapsTheWindowLibrariesOnlyForAPicture) {
     struct Case {
         const char* name;
         const char* script;
@@ -171,19 +170,16 @@ TEST_F(DesktopGame, HeadlessRunMapsTheWindowLibrariesOnlyForAPictureAndNoWebLibr
                            dir, {{"LD_DEBUG", "files"}, {"SDL_VIDEODRIVER", ""}});
         ASSERT_EQ(f.code, 0) << f.err;
         ASSERT_THAT(f.err, ::testing::HasSubstr("libsqlite3")) << "the loader's list of libraries is missing";
-        auto mapped = [&](const char* lib) {
+        for (const char* lib : windowLibraries) {
+            SCOPED_TRACE(lib);
+            bool mapped = false;
             std::istringstream lines(f.err);
             for (std::string line; std::getline(lines, line);) {
                 const size_t at = line.find("file=");
-                if (at != std::string::npos && line.find(lib, at) != std::string::npos) return true;
+                if (at != std::string::npos && line.find(lib, at) != std::string::npos) mapped = true;
             }
-            return false;
-        };
-        for (const char* lib : windowLibraries) {
-            SCOPED_TRACE(lib);
-            EXPECT_EQ(mapped(lib), c.windowLibraries);
+            EXPECT_EQ(mapped, c.windowLibraries);
         }
-        EXPECT_FALSE(mapped("libcurl")) << "a run that fetches no web address maps libcurl";
     }
 }
 

@@ -1,7 +1,6 @@
 #include "backend/local/WebCurl.h"
 
 #include <curl/curl.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -45,51 +44,6 @@ struct WebCurl::Transfer {
 namespace {
 
 constexpr const char* kFailText = "сеть недоступна (включён отказ)";
-
-// libcurl and the TLS and name libraries under it cost a launch more than the rest of
-// the game's start: they are mapped on the first web address fetched, not at launch.
-// Files never need them.
-struct CurlApi {
-    CURLcode (*global_init)(long);
-    CURL* (*easy_init)();
-    CURLcode (*easy_setopt)(CURL*, CURLoption, ...);
-    CURLcode (*easy_perform)(CURL*);
-    CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...);
-    const char* (*easy_strerror)(CURLcode);
-    void (*easy_cleanup)(CURL*);
-    std::string error;  // why libcurl is not there; empty when every entry is
-};
-
-template <typename F>
-void Entry(void* lib, const char* name, F& f, std::string& error) {
-    f = reinterpret_cast<F>(dlsym(lib, name));
-    if (!f && error.empty()) error = std::string("в libcurl нет ") + name;
-}
-
-// Loaded once, from whichever transfer comes first, and kept for the rest of the run.
-const CurlApi& Curl() {
-    static const CurlApi api = [] {
-        CurlApi a{};
-        void* lib = nullptr;
-        for (const char* name : {"libcurl.so.4", "libcurl.so"})
-            if ((lib = dlopen(name, RTLD_NOW | RTLD_LOCAL))) break;
-        if (!lib) {
-            const char* why = dlerror();
-            a.error = std::string("libcurl не загружена: ") + (why ? why : "причина неизвестна");
-            return a;
-        }
-        Entry(lib, "curl_global_init", a.global_init, a.error);
-        Entry(lib, "curl_easy_init", a.easy_init, a.error);
-        Entry(lib, "curl_easy_setopt", a.easy_setopt, a.error);
-        Entry(lib, "curl_easy_perform", a.easy_perform, a.error);
-        Entry(lib, "curl_easy_getinfo", a.easy_getinfo, a.error);
-        Entry(lib, "curl_easy_strerror", a.easy_strerror, a.error);
-        Entry(lib, "curl_easy_cleanup", a.easy_cleanup, a.error);
-        if (a.error.empty() && a.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) a.error = "curl_global_init не удался";
-        return a;
-    }();
-    return api;
-}
 
 struct Sink {
     std::string* bytes;
@@ -159,49 +113,44 @@ WebResponse Fetch(const std::string& url, const WebCurl::Limits& limits, std::at
         out.error = "адрес файла не понят: " + url;
         return out;
     }
-    const CurlApi& api = Curl();
-    if (!api.error.empty()) {
-        out.error = api.error;
-        return out;
-    }
-    CURL* curl = api.easy_init();
+    CURL* curl = curl_easy_init();
     if (!curl) {
         out.error = "curl_easy_init не удался";
         return out;
     }
     char errorText[CURL_ERROR_SIZE] = {};
-    api.easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     // Only what a document address may be; a redirect never reaches local files.
-    api.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    api.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    api.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    api.easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    api.easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout.count()));
-    api.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
-    api.easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.timeout.count()));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBytes));
     // Signals are no way to time out on a worker thread.
-    api.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    api.easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
     Sink sink{&out.bytes, limits.maxBytes};
-    api.easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    api.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    api.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-    api.easy_setopt(curl, CURLOPT_XFERINFODATA, abort);
-    api.easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-    api.easy_setopt(curl, CURLOPT_USERAGENT, "beltsmash");
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, abort);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, "beltsmash");
 
-    CURLcode code = api.easy_perform(curl);
-    api.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);
+    CURLcode code = curl_easy_perform(curl);
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &out.status);
     if (sink.over || code == CURLE_FILESIZE_EXCEEDED) {
         out.error = "ответ больше " + std::to_string(limits.maxBytes) + " байт, отброшен";
     } else if (code != CURLE_OK) {
-        out.error = errorText[0] ? errorText : api.easy_strerror(code);
+        out.error = errorText[0] ? errorText : curl_easy_strerror(code);
     } else if (out.status >= 400) {
         // An error page is no document: it must not be cached as one.
         out.error = "HTTP " + std::to_string(out.status);
     }
     if (!out.ok()) out.bytes.clear();
-    api.easy_cleanup(curl);
+    curl_easy_cleanup(curl);
     return out;
 }
 
@@ -217,6 +166,8 @@ WebCurl::WebCurl(std::string dataFolder, Delivery delivery, std::string shippedF
     if (ec) shippedFolder_ = std::move(shippedFolder);
     while (dataFolder_.size() > 1 && dataFolder_.back() == '/') dataFolder_.pop_back();
     while (shippedFolder_.size() > 1 && shippedFolder_.back() == '/') shippedFolder_.pop_back();
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // Transfers still under way are told to stop and joined by their owners' destructors.

@@ -1,7 +1,7 @@
 #pragma once
 // Downloads over libcurl on background threads (http and https, with a timeout and a size
-// cap; the library is opened at the first such download) and reads of local files (regular
-// files only), answered on the main thread from the frame. The persistent data folder is
+// cap) and reads of local files (regular files only), answered on the main thread from
+// the frame. The persistent data folder is
 // the game's data folder; the shipped files are in "data" beside the executable.
 #include <chrono>
 #include <condition_variable>
