@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/AutoModes.h"
-#include "app/ComponentScan.h"
 #include "platform/animation.h"
 #include "platform/physics.h"
 #include "run/GameManager.h"
@@ -38,7 +37,7 @@ struct Box {
 class GunPlayer : public ModePlayer {
 public:
     AutoAction Decide(Runtime& rt, const BeltWatch& belt) override {
-        auto* gun = guns_.Find(rt);
+        auto* gun = rt.FindObjectOfType<GunController>();
         GameManager* gm = GameManager::Instance.get();
         Animator* anim = ToolController::toolAnim.get();
         if (!gun || !gm || !anim) return {AutoAction::Kind::Release};
@@ -56,7 +55,7 @@ public:
             const bool dynamite = o->CompareTag("Dynamite");
             if (!dynamite && !IsTarget(o->tag)) continue;
             found_.clear();
-            colliders_.Of(*o, found_);
+            o->AppendComponents(found_);
             for (Collider* c : found_) {
                 if (!c->isActiveAndEnabled()) continue;
                 const Bounds b = c->bounds();
@@ -141,8 +140,6 @@ private:
 
     std::vector<Muzzle> muzzles_;
     std::vector<Box> boxes_;
-    ComponentScan<GunController> guns_;
-    ComponentScan<Collider> colliders_;
     std::vector<Collider*> found_;
 };
 

@@ -80,7 +80,7 @@ bool AutoPlayer::PressButton(const char* name) {
 }
 
 bool AutoPlayer::HandToolSwingWanted() {
-    auto* user = toolUsers_.Find(rt_);
+    auto* user = rt_.FindObjectOfType<ToolUser>();
     GameManager* gm = GameManager::Instance.get();
     if (!user || !gm) return false;
     const Transform& strike = user->transform();
@@ -101,7 +101,7 @@ bool AutoPlayer::HandToolSwingWanted() {
     for (GameObject* o : rt_.AllObjects()) {
         if (!o->activeInHierarchy() || o->layer == layers::kIgnoreRaycast || o->layer == layers::kAxePieces) continue;
         found_.clear();
-        colliders_.Of(*o, found_);
+        o->AppendComponents(found_);
         for (Collider* c : found_) {
             if (!c->isActiveAndEnabled()) continue;
             const Bounds b = c->bounds();

@@ -10,7 +10,6 @@
 
 #include "app/AutoModes.h"
 #include "app/BeltWatch.h"
-#include "app/ComponentScan.h"
 
 #include "platform/runtime.h"
 #include "platform/ui.h"
@@ -47,8 +46,6 @@ private:
     int64_t cooldownUntil_ = 0;  // frame before which no menu button is pressed
     int swings_ = 0;
     BeltWatch belt_;
-    ComponentScan<ToolUser> toolUsers_;
-    ComponentScan<Collider> colliders_;
     std::vector<Collider*> found_;
 };
 

@@ -1,7 +1,6 @@
 #include <string>
 
 #include "app/AutoModes.h"
-#include "app/ComponentScan.h"
 #include "platform/physics.h"
 #include "tools/Layers.h"
 #include "tools/SawController.h"
@@ -24,7 +23,7 @@ bool Wanted(const std::string& tag) {
 class SawPlayer : public ModePlayer {
 public:
     AutoAction Decide(Runtime& rt, const BeltWatch&) override {
-        SawController* saw = saws_.Find(rt);
+        SawController* saw = rt.FindObjectOfType<SawController>();
         if (!saw) return {};
         if (saw->isCuting) {
             // Once the saw has bitten into a ring it rides with it; with nothing under the
@@ -47,7 +46,6 @@ public:
     }
 
 private:
-    ComponentScan<SawController> saws_;
 };
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/AutoModes.h"
-#include "app/ComponentScan.h"
 #include "platform/animation.h"
 #include "platform/physics.h"
 #include "platform/render.h"
@@ -114,7 +113,7 @@ class SneakerPlayer : public ModePlayer {
 public:
     AutoAction Decide(Runtime& rt, const BeltWatch& belt) override {
         GameManager* gm = GameManager::Instance.get();
-        auto* sneaker = sneakers_.Find(rt);
+        auto* sneaker = rt.FindObjectOfType<SneakerMoveController>();
         Camera* cam = Camera::main(rt);
         Animator* anim = ToolController::toolAnim.get();
         if (!gm || !sneaker || !cam || !anim || gm->isHeartAnim || gm->conveyorSpeed <= 0) return {};
@@ -145,7 +144,7 @@ public:
 
         // Runners pass through one another, each at the speed it is given.
         runners_.clear();
-        for (CockroachController* c : cockroaches_.FindAll(rt)) {
+        for (CockroachController* c : rt.FindObjectsOfType<CockroachController>()) {
             if (!c->cockroachColl || !c->cockroachColl->isActiveAndEnabled() || !c->cockroachRB) continue;
             // A runner spawned this frame has not chosen its way yet: it has no speed.
             const float v = c->cockroachRB->velocity().z;
@@ -311,8 +310,6 @@ private:
     std::vector<float> travel_;   // and before the end of each coming frame: [n] after n frames
     float freshTime_ = 0;
     std::vector<Runner> runners_;
-    ComponentScan<SneakerMoveController> sneakers_;
-    ComponentScan<CockroachController> cockroaches_;
 };
 
 }  // namespace
