@@ -110,6 +110,15 @@ void KeepFolderInside(const std::string& path) {
     if (!MakePrivateFolder(path, error)) Log("data folder: cannot make " + path + ": " + error);
 }
 
+// An opened file stays open only when it is a regular file (`st` then holds its status):
+// anything else planted in its place is closed and named in `error`.
+bool KeepIfRegular(int fd, const std::string& path, struct stat& st, std::string& error) {
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return true;
+    close(fd);
+    error = path + " is not a regular file";
+    return false;
+}
+
 }  // namespace
 
 std::unique_ptr<DataFolderLock> DataFolderLock::Acquire(const std::string& folder, Status& status, std::string& error) {
@@ -132,11 +141,7 @@ std::unique_ptr<DataFolderLock> DataFolderLock::Acquire(const std::string& folde
             return nullptr;
         }
         struct stat st {};
-        if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            close(fd);
-            error = path + " is not a regular file";
-            return nullptr;
-        }
+        if (!KeepIfRegular(fd, path, st, error)) return nullptr;
         if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int e = errno;
             close(fd);
@@ -198,11 +203,7 @@ bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& byte
         return false;
     }
     struct stat st {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
-        error = path + " is not a regular file";
-        return false;
-    }
+    if (!KeepIfRegular(fd, path, st, error)) return false;
     if (static_cast<unsigned long long>(st.st_size) > maxBytes) {
         close(fd);
         error = path + " holds " + std::to_string(st.st_size) + " bytes, more than the " + std::to_string(maxBytes) +
